@@ -1,7 +1,9 @@
 #include "failures.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/platform.h"
 
@@ -14,6 +16,18 @@ std::string TrimErrorText(std::string text) {
 }
 
 namespace {
+
+// Raising a failure allocates the exception object with malloc, and the C++ runtime's
+// own emergency reserve for that is missing when start-up itself was short of memory.
+constexpr std::size_t kFailureMemorySize = 64 * 1024;
+void* failure_memory = nullptr;
+
+void GiveBackFailureMemory() {
+  std::free(failure_memory);
+  failure_memory = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
 
 // Appends within a fixed buffer, silently stopping at its end.
 class FixedText {
@@ -63,6 +77,13 @@ std::size_t ComposeFailureReport(const char* class_name, const char* module,
   length += ending_length;
   report[length] = '\0';
   return length;
+}
+
+bool SetMemoryAsideForFailures() {
+  failure_memory = std::malloc(kFailureMemorySize);
+  if (failure_memory == nullptr) return false;
+  std::set_new_handler(GiveBackFailureMemory);
+  return true;
 }
 
 void ReportFailure(const Exception& failure, Platform& platform) {

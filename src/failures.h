@@ -78,6 +78,11 @@ std::size_t ComposeFailureReport(const char* class_name, const char* module,
                                  std::uintptr_t offset, const std::string& message,
                                  char (&report)[kFailureReportSize]);
 
+// Sets memory aside from start-up on for raising and reporting a failure once memory
+// is exhausted: the first allocation that fails gives it back before std::bad_alloc is
+// raised. False when even that memory cannot be had.
+bool SetMemoryAsideForFailures();
+
 class Platform;
 
 // Writes the report of `failure` to the standard error stream, then the closing

@@ -18,9 +18,14 @@ __attribute__((noinline)) EOutOfMemory MakeOutOfMemory() {
 }  // namespace
 
 int main() {
-  Platform& platform = SystemPlatform();
   static const EOutOfMemory out_of_memory = MakeOutOfMemory();
+  Platform& platform = SystemPlatform();
+  if (!SetMemoryAsideForFailures()) {
+    ReportFailure(out_of_memory, platform);
+    return 1;
+  }
   try {
+    platform.StartUp();
     RunIndex(platform, ReadDateSeparator(platform));
   } catch (const Exception& failure) {
     ReportFailure(failure, platform);

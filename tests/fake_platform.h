@@ -45,6 +45,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> files;  // contents of the files created
   std::string standard_error;
 
+  void StartUp() override {}
   std::string ExecutablePath() override { return executable_path; }
   void RemoveFile(const std::string& path) override { calls.push_back("remove " + path); }
   std::string FullPath(const std::string& path) override { return path; }

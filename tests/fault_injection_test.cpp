@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -55,37 +56,54 @@ TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsWhatWasWritten) {
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), complete.substr(0, 2048));
 }
 
-TEST(FaultInjection, ExhaustedMemoryIsReportedCleanly) {
-#ifdef PAGEINDEX_SANITIZED
-  GTEST_SKIP() << "the sanitizers reserve more address space than any limit this test sets";
-#endif
-  TempFolder folder;
-  const std::string program = InstallProgram(folder);
-  for (int i = 0; i < 20000; ++i) {
-    WriteDocument(folder / ("a-long-name-so-that-the-listing-needs-memory-" + std::to_string(i) + ".html"), "",
-                  kMarch2009 + i);
-  }
-  ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+// Runs the program under address-space limits rising in steps of 64 KiB, from where
+// the system's loader can start it until it has written the complete index at 16
+// limits in a row. Every run must load nothing (the loader's refusal), write the
+// complete index, or end with exactly the report of exhausted memory.
+void SweepAddressSpaceLimits(const TempFolder& folder) {
+  ASSERT_EQ(RunProgram(folder / "pageindex", {}, TestEnvironment(), folder.path()).exit_status, 0);
   const std::string complete = ReadWholeFile(folder / "pageindex.html");
-
-  // From a limit the run fits in, down until the program cannot even be loaded:
-  // every run either succeeds or reports exhausted memory, and some do the latter.
-  int reports = 0;
-  for (int limit_kib = 32768; limit_kib > 0; limit_kib -= 512) {
+  int refused = 0, reports = 0, complete_runs = 0, in_a_row = 0;
+  for (int limit_kib = 4096; in_a_row < 16; limit_kib += 64) {
+    ASSERT_LT(limit_kib, 256 * 1024) << "never completed";
     const RunResult result =
         RunShell("ulimit -v " + std::to_string(limit_kib) + "; exec ./pageindex", folder.path());
-    if (result.exit_status == 127 || (result.exit_status == 1 && result.err.find("error while loading") != std::string::npos)) {
-      break;  // the loader, not the program, ran out
-    }
-    if (result.exit_status == 0) {
-      EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), complete) << limit_kib;
+    if (result.exit_status == 127) {
+      ++refused;
       continue;
     }
+    if (result.exit_status == 0) {
+      ASSERT_EQ(ReadWholeFile(folder / "pageindex.html"), complete) << limit_kib << " KiB";
+      ASSERT_EQ(result.err, "");
+      ++complete_runs;
+      ++in_a_row;
+      continue;
+    }
+    in_a_row = 0;
     ASSERT_EQ(result.exit_status, 1) << limit_kib << " KiB: " << result.err;
     ASSERT_TRUE(IsReport(result.err, "EOutOfMemory", "Out of memory\\.")) << limit_kib << " KiB: " << result.err;
     ++reports;
   }
+  std::printf("loader refused %d, reports %d, complete %d\n", refused, reports, complete_runs);
+  EXPECT_GT(refused, 0);
   EXPECT_GT(reports, 0);
+}
+
+TEST(FaultInjection, ExhaustedMemoryIsReportedCleanly) {
+#ifdef PAGEINDEX_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit this test sets";
+#endif
+  TempFolder empty;
+  InstallProgram(empty);
+  SweepAddressSpaceLimits(empty);
+
+  TempFolder full;
+  InstallProgram(full);
+  for (int i = 0; i < 20000; ++i) {
+    WriteDocument(full / ("a-long-name-so-that-the-listing-needs-memory-" + std::to_string(i) + ".html"), "",
+                  kMarch2009 + i);
+  }
+  SweepAddressSpaceLimits(full);
 }
 
 TEST(FaultInjection, AFolderThatChangesWhileItIsReadGivesAValidIndex) {

@@ -22,7 +22,6 @@ namespace {
 class ScopedLocale {
  public:
   explicit ScopedLocale(const std::string& name) {
-    SystemPlatform();  // its own locale set-up must not undo this one
     setenv("LOCPATH", PAGEINDEX_LOCALE_DIR, 1);
     active_ = std::setlocale(LC_ALL, name.c_str()) != nullptr;
   }

@@ -82,6 +82,9 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
+  // Puts the user's locale in force for the run; raises EOutOfMemory when memory runs
+  // out on the way (a locale that is not installed leaves the default in force).
+  virtual void StartUp() = 0;
   // The full path of the running executable, exactly as the system reports it.
   // Raises EOSError when the system cannot report it whole.
   virtual std::string ExecutablePath() = 0;

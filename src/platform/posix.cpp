@@ -122,7 +122,12 @@ char* PutWeight(char* out, std::uint32_t weight) {
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform() { std::setlocale(LC_ALL, ""); }
+  void StartUp() override {
+    errno = 0;
+    if (std::setlocale(LC_ALL, "") == nullptr && errno == ENOMEM) {
+      Raise<EOutOfMemory>("Out of memory");
+    }
+  }
 
   std::string ExecutablePath() override {
     std::vector<char> buffer(256);

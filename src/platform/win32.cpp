@@ -68,6 +68,9 @@ class Win32FolderListing final : public FolderListing {
 
 class Win32Platform final : public Platform {
  public:
+  // Windows puts the user's locale in force for every process.
+  void StartUp() override {}
+
   std::string ExecutablePath() override {
     char path[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
