@@ -16,5 +16,19 @@ add_custom_command(OUTPUT ${PAGEINDEX_LOCALE_DIR}/xx_NOSEP.UTF-8/LC_CTYPE
   DEPENDS ${CMAKE_SOURCE_DIR}/tests/locales/xx_NOSEP
   VERBATIM)
 list(APPEND test_locales ${PAGEINDEX_LOCALE_DIR}/xx_NOSEP.UTF-8/LC_CTYPE)
+# Latin-1 locales, where each byte of a name is a character: German, and one of the
+# tests' own whose date separator lies beyond ASCII.
+add_custom_command(OUTPUT ${PAGEINDEX_LOCALE_DIR}/de_DE.ISO-8859-1/LC_CTYPE
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PAGEINDEX_LOCALE_DIR}
+  COMMAND localedef --no-archive -i de_DE -f ISO-8859-1 ${PAGEINDEX_LOCALE_DIR}/de_DE.ISO-8859-1
+  VERBATIM)
+add_custom_command(OUTPUT ${PAGEINDEX_LOCALE_DIR}/xx_MIDDOT.ISO-8859-1/LC_CTYPE
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PAGEINDEX_LOCALE_DIR}
+  COMMAND localedef --no-archive -i ${CMAKE_SOURCE_DIR}/tests/locales/xx_MIDDOT -f ISO-8859-1
+          ${PAGEINDEX_LOCALE_DIR}/xx_MIDDOT.ISO-8859-1
+  DEPENDS ${CMAKE_SOURCE_DIR}/tests/locales/xx_MIDDOT
+  VERBATIM)
+list(APPEND test_locales ${PAGEINDEX_LOCALE_DIR}/de_DE.ISO-8859-1/LC_CTYPE
+                         ${PAGEINDEX_LOCALE_DIR}/xx_MIDDOT.ISO-8859-1/LC_CTYPE)
 add_custom_target(test_locales ALL DEPENDS ${test_locales})
 

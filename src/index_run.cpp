@@ -28,7 +28,7 @@ void RunIndex(Platform& platform, char date_separator) {
     }
   }
 
-  OutputList output(date_separator);
+  OutputList output(platform, date_separator);
   output.FillFrom(entries);
   WriteIndexFile(output, IndexFilePath(platform.ExecutablePath(), syntax), platform);
 }

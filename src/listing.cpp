@@ -12,8 +12,8 @@ constexpr std::string_view kLinkOpening = " <a href=\"";
 constexpr std::string_view kLinkMiddle = "\">";
 constexpr std::string_view kLinkClose = "</a><br>";
 
-// A name's bytes pass into the page unchanged unless they could end the attribute,
-// open markup, split the line, or make the link point elsewhere.
+// Markup characters as character references, so that no name can end the attribute
+// or open markup.
 constexpr std::string_view CharacterReference(unsigned char byte) {
   switch (byte) {
     case '&': return "&amp;";
@@ -27,15 +27,27 @@ constexpr std::string_view CharacterReference(unsigned char byte) {
 
 constexpr bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// Bytes that would split the line, leave ASCII, or make the link point elsewhere: a
+// scheme, a fragment, a query, a Windows drive ("a|"), an escape of its own.
 constexpr bool IsPercentEncoded(unsigned char byte) {
-  return IsControl(byte) || byte == '%' || byte == '#' || byte == '?' || byte == ':' ||
-         byte == '\\';
+  return IsControl(byte) || byte >= 0x80 || byte == '%' || byte == '#' || byte == '?' ||
+         byte == ':' || byte == '\\' || byte == '|';
+}
+
+constexpr std::size_t DecimalDigits(std::uint32_t value) {
+  std::size_t digits = 1;
+  while (value >= 10) value /= 10, ++digits;
+  return digits;
+}
+
+constexpr std::size_t NumericReferenceLength(char32_t code_point) {
+  return 3 + DecimalDigits(code_point);
 }
 
 struct EscapeTables {
-  std::array<std::uint8_t, 256> target{};
-  std::array<std::uint8_t, 256> text{};
-  std::array<bool, 256> plain{};  // written unchanged in target and text alike
+  std::array<std::uint8_t, 256> target{};  // per byte
+  std::array<std::uint8_t, 128> text{};    // per ASCII character
+  std::array<bool, 256> plain{};           // written unchanged in target and text alike
 };
 
 constexpr EscapeTables MakeEscapeTables() {
@@ -45,30 +57,41 @@ constexpr EscapeTables MakeEscapeTables() {
     const std::size_t reference = CharacterReference(b).size();
     tables.target[byte] =
         static_cast<std::uint8_t>(IsPercentEncoded(b) ? 3 : reference ? reference : 1);
-    const std::size_t numeric = byte < 10 ? 4 : byte < 100 ? 5 : 6;
-    tables.text[byte] = static_cast<std::uint8_t>(
-        b != 0 && IsControl(b) ? numeric : reference ? reference : 1);
-    tables.plain[byte] = tables.target[byte] == 1 && tables.text[byte] == 1;
+    if (byte < 128) {
+      tables.text[byte] = static_cast<std::uint8_t>(
+          IsControl(b) ? NumericReferenceLength(byte) : reference ? reference : 1);
+      tables.plain[byte] = tables.target[byte] == 1 && tables.text[byte] == 1;
+    }
   }
   return tables;
 }
 
 constexpr EscapeTables kEscape = MakeEscapeTables();
 
-std::size_t EscapedLength(std::string_view name, const std::array<std::uint8_t, 256>& table) {
-  std::size_t length = 0;
-  for (char c : name) length += table[static_cast<unsigned char>(c)];
-  return length;
-}
+constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 char* Put(std::string_view text, char* out) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
 
+// Browsers drop the spaces that start a link target, so those spaces are encoded.
+std::size_t LeadingSpaces(std::string_view name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  return first == std::string_view::npos ? name.size() : first;
+}
+
+std::size_t TargetLength(std::string_view name) {
+  std::size_t length = 2 * LeadingSpaces(name);
+  for (char c : name) length += kEscape.target[static_cast<unsigned char>(c)];
+  return length;
+}
+
 char* WriteTarget(std::string_view name, char* out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  for (char c : name) {
+  const std::size_t spaces = LeadingSpaces(name);
+  for (std::size_t i = 0; i < spaces; ++i) out = Put("%20", out);
+  for (char c : name.substr(spaces)) {
     const auto byte = static_cast<unsigned char>(c);
     if (kEscape.target[byte] == 1) {
       *out++ = c;
@@ -83,26 +106,59 @@ char* WriteTarget(std::string_view name, char* out) {
   return out;
 }
 
-char* WriteText(std::string_view name, char* out) {
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (kEscape.text[byte] == 1) {
-      *out++ = c;
-    } else if (IsControl(byte)) {
-      *out++ = '&';
-      *out++ = '#';
-      if (byte >= 100) *out++ = static_cast<char>('0' + byte / 100);
-      if (byte >= 10) *out++ = static_cast<char>('0' + byte / 10 % 10);
-      *out++ = static_cast<char>('0' + byte % 10);
-      *out++ = ';';
-    } else {
-      out = Put(CharacterReference(byte), out);
+// Calls `visit` with the code point of each character of `name`; a byte that starts
+// no character counts as U+FFFD. ASCII is read here, so that the names' character set
+// is consulted only from the first byte beyond it.
+template <class Visit>
+void ForEachCharacter(std::string_view name, Platform& platform, Visit visit) {
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x80) {
+      visit(char32_t{byte});
+      ++i;
+      continue;
     }
+    const NameCharacter character = platform.ReadNameCharacter(name.substr(i));
+    visit(character.code_point == kNoCharacter ? kReplacementCharacter : character.code_point);
+    i += std::max<std::size_t>(character.length, 1);
+  }
+}
+
+std::size_t CharacterLength(char32_t code_point) {
+  return code_point < 0x80 ? kEscape.text[code_point] : NumericReferenceLength(code_point);
+}
+
+char* WriteCharacter(char32_t code_point, char* out) {
+  if (code_point < 0x80 && kEscape.text[code_point] == 1) {
+    *out++ = static_cast<char>(code_point);
+  } else if (code_point < 0x80 && !IsControl(static_cast<unsigned char>(code_point))) {
+    out = Put(CharacterReference(static_cast<unsigned char>(code_point)), out);
+  } else {
+    *out++ = '&';
+    *out++ = '#';
+    const std::size_t digits = DecimalDigits(code_point);
+    for (std::size_t i = digits; i > 0; --i, code_point /= 10) {
+      out[i - 1] = static_cast<char>('0' + code_point % 10);
+    }
+    out += digits;
+    *out++ = ';';
   }
   return out;
 }
 
+std::size_t TextLength(std::string_view name, Platform& platform) {
+  std::size_t length = 0;
+  ForEachCharacter(name, platform, [&](char32_t code_point) { length += CharacterLength(code_point); });
+  return length;
+}
+
+char* WriteText(std::string_view name, Platform& platform, char* out) {
+  ForEachCharacter(name, platform, [&](char32_t code_point) { out = WriteCharacter(code_point, out); });
+  return out;
+}
+
 bool IsPlain(std::string_view name) {
+  if (name.starts_with(' ')) return false;
   for (char c : name) {
     if (!kEscape.plain[static_cast<unsigned char>(c)]) return false;
   }
@@ -110,20 +166,36 @@ bool IsPlain(std::string_view name) {
 }
 
 // Everything of an entry's line after the link opening: target, middle, text, close.
-std::size_t RestOfLineLength(const IndexEntry& entry) {
+std::size_t RestOfLineLength(const IndexEntry& entry, Platform& platform) {
   const std::string_view name = entry.Name();
-  const std::size_t escaped = entry.plain ? 2 * name.size()
-                                          : EscapedLength(name, kEscape.target) +
-                                                EscapedLength(name, kEscape.text);
+  const std::size_t escaped =
+      entry.plain ? 2 * name.size() : TargetLength(name) + TextLength(name, platform);
   return escaped + kLinkMiddle.size() + kLinkClose.size();
 }
 
-char* WriteRestOfLine(const IndexEntry& entry, char* out) {
+char* WriteRestOfLine(const IndexEntry& entry, Platform& platform, char* out) {
   const std::string_view name = entry.Name();
   out = entry.plain ? Put(name, out) : WriteTarget(name, out);
   out = Put(kLinkMiddle, out);
-  out = entry.plain ? Put(name, out) : WriteText(name, out);
+  out = entry.plain ? Put(name, out) : WriteText(name, platform, out);
   return Put(kLinkClose, out);
+}
+
+// The display date holds digits and, between its fields, the separator.
+char* WriteDisplayDate(const SortKey& key, std::string_view separator, char* out) {
+  if (separator.size() <= 1) {
+    const DisplayDate date = RenderDisplayDate(key, separator.empty() ? '\0' : separator.front());
+    return Put({date.text.data(), date.length}, out);
+  }
+  const DisplayDate date = RenderDisplayDate(key, '/');
+  for (std::size_t i = 0; i < date.length; ++i) {
+    if (date.text[i] == '/') {
+      out = Put(separator, out);
+    } else {
+      *out++ = date.text[i];
+    }
+  }
+  return out;
 }
 
 constexpr std::size_t kNameChunkSize = 256 * 1024;
@@ -149,27 +221,32 @@ struct CollationPrefix {
 }  // namespace
 
 std::string LinkTarget(std::string_view name) {
-  std::string target(EscapedLength(name, kEscape.target), '\0');
+  std::string target(TargetLength(name), '\0');
   WriteTarget(name, target.data());
   return target;
 }
 
-std::string LinkText(std::string_view name) {
-  std::string text(EscapedLength(name, kEscape.text), '\0');
-  WriteText(name, text.data());
+std::string LinkText(std::string_view name, Platform& platform) {
+  std::string text(TextLength(name, platform), '\0');
+  WriteText(name, platform, text.data());
   return text;
 }
 
-std::size_t IndexEntryLength(const IndexEntry& entry, char date_separator) {
-  const std::size_t date_length = date_separator == '\0' ? 8 : 10;
-  return date_length + kLinkOpening.size() + RestOfLineLength(entry);
+std::string DateSeparatorText(char date_separator, Platform& platform) {
+  if (date_separator == '\0') return {};
+  return LinkText({&date_separator, 1}, platform);
 }
 
-char* WriteIndexEntry(const IndexEntry& entry, char date_separator, char* out) {
-  const DisplayDate date = RenderDisplayDate(entry.key, date_separator);
-  out = Put({date.text.data(), date.length}, out);
+std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_separator,
+                             Platform& platform) {
+  return 8 + 2 * date_separator.size() + kLinkOpening.size() + RestOfLineLength(entry, platform);
+}
+
+char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator,
+                      Platform& platform, char* out) {
+  out = WriteDisplayDate(entry.key, date_separator, out);
   out = Put(kLinkOpening, out);
-  return WriteRestOfLine(entry, out);
+  return WriteRestOfLine(entry, platform, out);
 }
 
 EntryList::EntryList(Platform& platform) : platform_(platform) {}
@@ -253,9 +330,9 @@ void EntryList::OrderSameTime(std::span<IndexEntry> run) {
 }
 
 std::size_t OutputList::Length(std::size_t index) const {
-  return IndexEntryLength(At(index), date_separator_);
+  return IndexEntryLength(At(index), date_separator_, platform_);
 }
 
 char* OutputList::Copy(std::size_t index, char* out) const {
-  return WriteIndexEntry(At(index), date_separator_, out);
+  return WriteIndexEntry(At(index), date_separator_, platform_, out);
 }

@@ -15,8 +15,8 @@
 #include "platform/platform.h"
 
 // One document of the index: its name and the sort key of its last-write time.
-// The name's bytes belong to the entry list; `plain` tells that no byte of the name
-// needs escaping in the line.
+// The name's bytes belong to the entry list; `plain` tells that the name is printable
+// ASCII that its line holds unchanged.
 struct IndexEntry {
   const char* name;
   SortKey key;
@@ -26,17 +26,28 @@ struct IndexEntry {
   std::string_view Name() const { return {name, name_length}; }
 };
 
-// The link target of a name: control bytes, "%", "#", "?", ":" and "\" percent-encoded,
+// The page holds ASCII alone, so that it reads the same whatever character set a
+// browser guesses for it.
+// The link target of a name: its bytes, with controls, bytes from 0x80 up, "%", "#",
+// "?", ":", "\", "|" and each space of the name's leading spaces percent-encoded,
 // then "&", "<", ">", '"' and "'" written as character references.
 std::string LinkTarget(std::string_view name);
-// The link text of a name: control bytes as decimal character references, then
-// "&", "<", ">", '"' and "'" as character references; other bytes unchanged.
-std::string LinkText(std::string_view name);
+// The link text of a name: its characters in the names' character set. Printable
+// ASCII stays, except "&", "<", ">", '"' and "'" as character references; every other
+// character is a decimal character reference, and a byte that starts no character
+// is "&#65533;".
+std::string LinkText(std::string_view name, Platform& platform);
+// The date separator as the page writes it: a character like those of a link text,
+// "" for none.
+std::string DateSeparatorText(char date_separator, Platform& platform);
 
-// The length of an entry's line: display date, " <a href=\"", target, "\">", text, "</a><br>".
-std::size_t IndexEntryLength(const IndexEntry& entry, char date_separator);
+// The length of an entry's line: display date with `date_separator` (text made by
+// DateSeparatorText), " <a href=\"", target, "\">", text, "</a><br>".
+std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_separator,
+                             Platform& platform);
 // Writes an entry's line to `out` (IndexEntryLength bytes); returns the end.
-char* WriteIndexEntry(const IndexEntry& entry, char date_separator, char* out);
+char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator,
+                      Platform& platform, char* out);
 
 // The documents found by the scan. Kept in the index's order: by sort key, then by
 // name under the locale's case-insensitive collation, then by the name's bytes, so
@@ -69,8 +80,10 @@ class EntryList {
 // The lines of the index file: the entries of an entry list, newest first.
 class OutputList final : public IndexLines {
  public:
-  // An empty output list whose dates use `date_separator` ('\0' for none).
-  explicit OutputList(char date_separator) : date_separator_(date_separator) {}
+  // An empty output list whose dates use `date_separator` ('\0' for none) and whose
+  // names are read in the character set of `platform`.
+  OutputList(Platform& platform, char date_separator)
+      : platform_(platform), date_separator_(DateSeparatorText(date_separator, platform)) {}
   // Takes the entries of `entries`, from its last entry to its first.
   void FillFrom(EntryList& entries) { entries_ = entries.Ordered(); }
 
@@ -81,6 +94,7 @@ class OutputList final : public IndexLines {
  private:
   const IndexEntry& At(std::size_t index) const { return entries_[entries_.size() - 1 - index]; }
 
-  char date_separator_;
+  Platform& platform_;
+  std::string date_separator_;
   std::span<const IndexEntry> entries_;
 };

@@ -25,9 +25,12 @@ void ExpectReport(const RunResult& result, const std::string& class_name, const 
   EXPECT_EQ(result.err.substr(static_cast<std::size_t>(match.length(0))), message + "\r\n\r\n");
 }
 
-std::string Line(const std::string& date, const std::string& name) {
-  return date + " <a href=\"" + name + "\">" + name + "</a><br>\r\n";
+std::string Line(const std::string& date, const std::string& target, const std::string& text) {
+  return date + " <a href=\"" + target + "\">" + text + "</a><br>\r\n";
 }
+
+// The line of a name of printable ASCII, which the line holds unchanged.
+std::string Line(const std::string& date, const std::string& name) { return Line(date, name, name); }
 
 TEST(EndToEnd, AnEmptyFolderGetsAnEmptyIndexAndNothingIsPrinted) {
   TempFolder folder;
@@ -122,24 +125,53 @@ TEST(EndToEnd, ListsTheDocumentsOfAMixedFolderExactly) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
             Line("31/12/2107", "future.html") + Line("09/03/2009", "link.html") +
-                Line("08/03/2009", "readonly.html") + Line("07/03/2009", "caf\xC3\xA9.html") +
+                Line("08/03/2009", "readonly.html") + Line("07/03/2009", "caf%C3%A9.html", "caf&#233;.html") +
                 Line("06/03/2009", "with blank.html") + Line("05/03/2009", "UPPER.HTML") +
                 Line("01/01/1980", "old.html") + Line("01/01/1980", "ancient.html"));
 }
 
-TEST(EndToEnd, UnsafeNamesAreEscaped) {
+TEST(EndToEnd, EveryNameIsWrittenInAsciiAsTheLocaleReadsIt) {
+  // The target keeps the name's bytes; the text shows the characters that the
+  // locale's character set reads in them (UTF-8 in the C locale).
+  struct Case {
+    std::string name;
+    std::string target;
+    std::string text_utf8;
+    std::string text_latin1;
+  };
+  const Case cases[] = {
+      {"plain.html", "plain.html", "plain.html", "plain.html"},
+      {"<img src=x onerror=alert(1)>.html", "&lt;img src=x onerror=alert(1)&gt;.html",
+       "&lt;img src=x onerror=alert(1)&gt;.html", "&lt;img src=x onerror=alert(1)&gt;.html"},
+      {"javascript:alert(1)#?.html", "javascript%3Aalert(1)%23%3F.html", "javascript:alert(1)#?.html",
+       "javascript:alert(1)#?.html"},
+      {"new\nline.html", "new%0Aline.html", "new&#10;line.html", "new&#10;line.html"},
+      {"a|b.html", "a%7Cb.html", "a|b.html", "a|b.html"},
+      {" leading.html", "%20leading.html", " leading.html", " leading.html"},
+      {"  in  side.html", "%20%20in  side.html", "  in  side.html", "  in  side.html"},
+      {"\xC3\xA9t\xC3\xA9.html", "%C3%A9t%C3%A9.html", "&#233;t&#233;.html",
+       "&#195;&#169;t&#195;&#169;.html"},
+      {"\xE9t\xE9.html", "%E9t%E9.html", "&#65533;t&#65533;.html", "&#233;t&#233;.html"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.html", "%E6%97%A5%E6%9C%AC.html", "&#26085;&#26412;.html",
+       "&#230;&#151;&#165;&#230;&#156;&#172;.html"},
+      {"\xF0\x9F\x98\x80.html", "%F0%9F%98%80.html", "&#128512;.html",
+       "&#240;&#159;&#152;&#128;.html"},
+  };
   TempFolder folder;
   const std::string program = InstallProgram(folder);
-  WriteDocument(folder / "<img src=x onerror=alert(1)>.html", "x", kMarch2009);
-  WriteDocument(folder / "javascript:alert(1)#?.html", "x", kMarch2009 + 86400);
-  WriteDocument(folder / "new\nline.html", "x", kMarch2009 + 2 * 86400);
-  const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
-            "07/03/2009 <a href=\"new%0Aline.html\">new&#10;line.html</a><br>\r\n"
-            "06/03/2009 <a href=\"javascript%3Aalert(1)%23%3F.html\">javascript:alert(1)#?.html</a><br>\r\n"
-            "05/03/2009 <a href=\"&lt;img src=x onerror=alert(1)&gt;.html\">"
-            "&lt;img src=x onerror=alert(1)&gt;.html</a><br>\r\n");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    WriteDocument(folder / cases[i].name, "x", kMarch2009 - static_cast<std::time_t>(i) * 60);
+  }
+  const std::pair<const char*, const char*> locales[] = {
+      {"C", "05/03/2009"}, {"C.UTF-8", "05/03/2009"}, {"en_US.UTF-8", "05/03/2009"},
+      {"de_DE.ISO-8859-1", "05.03.2009"}};
+  for (const auto& [locale, date] : locales) {
+    const bool latin1 = std::string_view(locale).ends_with("ISO-8859-1");
+    std::string expected;
+    for (const Case& c : cases) expected += Line(date, c.target, latin1 ? c.text_latin1 : c.text_utf8);
+    ASSERT_EQ(RunProgram(program, {}, TestEnvironment(locale), folder.path()).exit_status, 0);
+    EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), expected) << locale;
+  }
 }
 
 TEST(EndToEnd, TheTimeZoneDecidesTheDate) {
@@ -155,6 +187,8 @@ TEST(EndToEnd, TheTimeZoneDecidesTheDate) {
 }
 
 TEST(EndToEnd, TheLocaleDecidesSeparatorAndOrder) {
+  const std::string kUmlaut = "%C3%A4.html";
+  const std::string kUmlautText = "&#228;.html";
   TempFolder folder;
   const std::string program = InstallProgram(folder);
   for (const char* name : {"z.html", "\xC3\xA4.html", "b.html", "B.html"}) {
@@ -162,13 +196,18 @@ TEST(EndToEnd, TheLocaleDecidesSeparatorAndOrder) {
   }
   const std::pair<const char*, std::string> cases[] = {
       {"de_DE.UTF-8", Line("05.03.2009", "z.html") + Line("05.03.2009", "b.html") +
-                          Line("05.03.2009", "B.html") + Line("05.03.2009", "\xC3\xA4.html")},
-      {"sv_SE.UTF-8", Line("05-03-2009", "\xC3\xA4.html") + Line("05-03-2009", "z.html") +
+                          Line("05.03.2009", "B.html") + Line("05.03.2009", kUmlaut, kUmlautText)},
+      {"sv_SE.UTF-8", Line("05-03-2009", kUmlaut, kUmlautText) + Line("05-03-2009", "z.html") +
                           Line("05-03-2009", "b.html") + Line("05-03-2009", "B.html")},
-      {"ja_JP.UTF-8", Line("05/03/2009", "\xC3\xA4.html") + Line("05/03/2009", "z.html") +
+      {"ja_JP.UTF-8", Line("05/03/2009", kUmlaut, kUmlautText) + Line("05/03/2009", "z.html") +
                           Line("05/03/2009", "b.html") + Line("05/03/2009", "B.html")},
       {"xx_NOSEP.UTF-8", Line("05032009", "z.html") + Line("05032009", "b.html") +
-                             Line("05032009", "B.html") + Line("05032009", "\xC3\xA4.html")},
+                             Line("05032009", "B.html") + Line("05032009", kUmlaut, kUmlautText)},
+      // A separator beyond ASCII, in a Latin-1 locale.
+      {"xx_MIDDOT.ISO-8859-1",
+       Line("05&#183;03&#183;2009", "z.html") + Line("05&#183;03&#183;2009", "b.html") +
+           Line("05&#183;03&#183;2009", "B.html") +
+           Line("05&#183;03&#183;2009", kUmlaut, "&#195;&#164;.html")},
   };
   for (const auto& [locale, expected] : cases) {
     ASSERT_EQ(RunProgram(program, {}, TestEnvironment(locale), folder.path()).exit_status, 0);
@@ -185,10 +224,12 @@ TEST(EndToEnd, NamesThatAreNoTextInTheLocaleAreListedInByteOrder) {
   for (const char* locale : {"C", "en_US.UTF-8", "ja_JP.UTF-8"}) {
     ASSERT_EQ(RunProgram(program, {}, TestEnvironment(locale), folder.path()).exit_status, 0);
     const std::string index = ReadWholeFile(folder / "pageindex.html");
-    for (const char* name : {"a\xFE.html", "a\xFF.html", "a\xC3.html", "a.html"}) {
-      EXPECT_NE(index.find(Line("05/03/2009", name)), std::string::npos) << locale << " " << name;
+    for (const char* target : {"a%FE.html", "a%FF.html", "a%C3.html"}) {
+      EXPECT_NE(index.find(Line("05/03/2009", target, "a&#65533;.html")), std::string::npos)
+          << locale << " " << target;
     }
-    EXPECT_LT(index.find("a\xFF.html"), index.find("a\xFE.html")) << locale;
+    EXPECT_NE(index.find(Line("05/03/2009", "a.html")), std::string::npos) << locale;
+    EXPECT_LT(index.find("a%FF.html"), index.find("a%FE.html")) << locale;
   }
 }
 

@@ -24,12 +24,23 @@ RunResult RunShell(const std::string& script, const std::string& folder) {
   return RunProgram("/bin/bash", {"-c", script}, TestEnvironment(), folder);
 }
 
-// The names the index links to, in its order.
+// The names the index links to, in its order: the link targets with their percent
+// escapes undone (the names of these tests hold no markup character).
 std::vector<std::string> ListedNames(const std::string& index) {
   std::vector<std::string> names;
-  static const std::regex kLine("<a href=\"[^\"]*\">([^<]*)</a><br>\r\n");
+  static const std::regex kLine("<a href=\"([^\"]*)\">[^<]*</a><br>\r\n");
   for (auto it = std::sregex_iterator(index.begin(), index.end(), kLine); it != std::sregex_iterator(); ++it) {
-    names.push_back((*it)[1]);
+    const std::string target = (*it)[1];
+    std::string name;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+      if (target[i] == '%' && i + 2 < target.size()) {
+        name += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        name += target[i];
+      }
+    }
+    names.push_back(name);
   }
   return names;
 }

@@ -24,7 +24,7 @@ std::vector<std::string> Listed(const std::vector<FakeEntry>& files, char separa
   FakePlatform platform;
   EntryList entries(platform);
   for (const FakeEntry& file : files) entries.AddFile(file.name, file.time);
-  OutputList output(separator);
+  OutputList output(platform, separator);
   output.FillFrom(entries);
   return Lines(output);
 }
@@ -61,16 +61,91 @@ TEST(IndexEntry, NamesThatCouldBreakThePageAreEscaped) {
       {"javascript:alert(1).html", "javascript%3Aalert(1).html", "javascript:alert(1).html"},
       {"100%#top?.html", "100%25%23top%3F.html", "100%#top?.html"},
       {"back\\slash.html", "back%5Cslash.html", "back\\slash.html"},
+      {"a|b.html", "a%7Cb.html", "a|b.html"},
       {"two\nlines\x7F.html", "two%0Alines%7F.html", "two&#10;lines&#127;.html"},
       {"tab\there\x01.html", "tab%09here%01.html", "tab&#9;here&#1;.html"},
-      {"caf\xC3\xA9 \xFF.html", "caf\xC3\xA9 \xFF.html", "caf\xC3\xA9 \xFF.html"},
       {"a=b.html", "a=b.html", "a=b.html"},
   };
   for (const Case& c : cases) {
+    FakePlatform platform;
     EXPECT_EQ(LinkTarget(c.name), c.target) << c.name;
-    EXPECT_EQ(LinkText(c.name), c.text) << c.name;
+    EXPECT_EQ(LinkText(c.name, platform), c.text) << c.name;
     EXPECT_EQ(Listed({{c.name, kNoon}}),
               std::vector<std::string>{"05/03/2009 <a href=\"" + c.target + "\">" + c.text + "</a><br>"});
+  }
+}
+
+TEST(IndexEntry, IsAsciiWhateverTheName) {
+  // The target keeps the name's bytes; the text shows its characters (UTF-8 under
+  // the fake platform), each byte that starts none as U+FFFD.
+  struct Case {
+    std::string name;
+    std::string target;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"\xC3\xA9t\xC3\xA9.html", "%C3%A9t%C3%A9.html", "&#233;t&#233;.html"},
+      {"\xE9t\xE9.html", "%E9t%E9.html", "&#65533;t&#65533;.html"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.html", "%E6%97%A5%E6%9C%AC.html", "&#26085;&#26412;.html"},
+      {"\xF0\x9F\x98\x80.html", "%F0%9F%98%80.html", "&#128512;.html"},
+      {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       "%C2%80%DF%BF%E0%A0%80%EF%BF%BF%F0%90%80%80%F4%8F%BF%BF",
+       "&#128;&#2047;&#2048;&#65535;&#65536;&#1114111;"},
+      // Cut short, overlong, a surrogate, beyond U+10FFFF, a lone continuation byte.
+      {"\xE2\x82 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \x80",
+       "%E2%82 %C0%AF %ED%A0%80 %F4%90%80%80 %80",
+       "&#65533;&#65533; &#65533;&#65533; &#65533;&#65533;&#65533; &#65533;&#65533;&#65533;&#65533; "
+       "&#65533;"},
+      {" leading.html", "%20leading.html", " leading.html"},
+      {"   three  inside .html", "%20%20%20three  inside .html", "   three  inside .html"},
+      {"   ", "%20%20%20", "   "},
+      {" <&\xC3\xA9", "%20&lt;&amp;%C3%A9", " &lt;&amp;&#233;"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    EXPECT_EQ(LinkTarget(c.name), c.target) << c.name;
+    EXPECT_EQ(LinkText(c.name, platform), c.text) << c.name;
+    EXPECT_EQ(Listed({{c.name, kNoon}}),
+              std::vector<std::string>{"05/03/2009 <a href=\"" + c.target + "\">" + c.text + "</a><br>"});
+  }
+}
+
+// Reads names as Latin-1 and counts how often it is asked.
+class Latin1Platform : public FakePlatform {
+ public:
+  int reads = 0;
+  NameCharacter ReadNameCharacter(std::string_view bytes) override {
+    ++reads;
+    return {static_cast<unsigned char>(bytes[0]), 1};
+  }
+};
+
+TEST(IndexEntry, NamesAreReadInThePlatformsCharacterSetBeyondAscii) {
+  Latin1Platform platform;
+  EntryList entries(platform);
+  entries.AddFile("\xE9t\xE9.html", kNoon);
+  entries.AddFile("plain.html", kNoon);
+  entries.AddFile("<&>.html", kNoon);
+  OutputList output(platform, '\xB7');
+  output.FillFrom(entries);
+  EXPECT_EQ(Lines(output),
+            (std::vector<std::string>{
+                "05&#183;03&#183;2009 <a href=\"%E9t%E9.html\">&#233;t&#233;.html</a><br>",
+                "05&#183;03&#183;2009 <a href=\"plain.html\">plain.html</a><br>",
+                "05&#183;03&#183;2009 <a href=\"&lt;&amp;&gt;.html\">&lt;&amp;&gt;.html</a><br>"}));
+  // The separator and each of the two bytes beyond ASCII: once for the length, once
+  // for the text; never a byte of ASCII.
+  EXPECT_EQ(platform.reads, 2 + 2 * 2);
+}
+
+TEST(IndexEntry, TheDateSeparatorIsWrittenLikeANameCharacter) {
+  const std::pair<char, std::string> cases[] = {
+      {'/', "05/03/2009"}, {'.', "05.03.2009"}, {'\0', "05032009"},
+      {'&', "05&amp;03&amp;2009"}, {'\xB7', "05&#65533;03&#65533;2009"}};
+  for (const auto& [separator, date] : cases) {
+    EXPECT_EQ(Listed({{"x.html", kNoon}}, separator),
+              std::vector<std::string>{date + " <a href=\"x.html\">x.html</a><br>"})
+        << separator;
   }
 }
 

@@ -151,6 +151,43 @@ TEST(PosixLocale, DateSeparatorComesFromTheDateFormat) {
   }
 }
 
+TEST(PosixLocale, NamesAreReadInTheLocalesCharacterSetAndAsUtf8InTheCLocale) {
+  struct Case {
+    std::string bytes;
+    char32_t code_point;
+    std::size_t length;
+  };
+  const std::vector<Case> utf8 = {
+      {"a.html", U'a', 1},
+      {"\xC3\xA9t\xC3\xA9", 0xE9, 2},
+      {"\xE6\x97\xA5", 0x65E5, 3},
+      {"\xF0\x9F\x98\x80.html", 0x1F600, 4},
+      {"\xE9t\xE9", kNoCharacter, 1},
+      {"\xE6\x97", kNoCharacter, 1},
+      {"\xC0\xAF", kNoCharacter, 1},
+      {"\x80", kNoCharacter, 1},
+  };
+  const std::vector<Case> latin1 = {
+      {"a.html", U'a', 1},
+      {"\xC3\xA9t\xC3\xA9", 0xC3, 1},
+      {"\xE9t\xE9", 0xE9, 1},
+      {"\x80", 0x80, 1},
+      {"\xFF", 0xFF, 1},
+  };
+  const std::pair<const char*, const std::vector<Case>*> locales[] = {
+      {"C", &utf8}, {"POSIX", &utf8}, {"C.UTF-8", &utf8}, {"en_US.UTF-8", &utf8},
+      {"de_DE.ISO-8859-1", &latin1}};
+  for (const auto& [name, cases] : locales) {
+    ScopedLocale locale(name);
+    ASSERT_TRUE(locale.active()) << name;
+    for (const Case& c : *cases) {
+      const NameCharacter character = SystemPlatform().ReadNameCharacter(c.bytes);
+      EXPECT_EQ(character.code_point, c.code_point) << name << " " << c.bytes;
+      EXPECT_EQ(character.length, c.length) << name << " " << c.bytes;
+    }
+  }
+}
+
 TEST(PosixLocale, CollationIgnoresCaseAndOrdersDigitsByValue) {
   for (const char* name : {"C", "C.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "en_US.UTF-8", "ja_JP.UTF-8"}) {
     ScopedLocale locale(name);

@@ -72,6 +72,15 @@ class FolderListing {
   virtual int Next(FolderEntry& entry) = 0;
 };
 
+// A character read from the front of a name: its code point and its length in bytes.
+struct NameCharacter {
+  char32_t code_point;
+  std::size_t length;
+};
+
+// The code point given for a byte that starts no character of the names' character set.
+inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+
 // A handle to an open file; kNoFile stands for none.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
@@ -105,6 +114,11 @@ class Platform {
   // A key for `text` under the locale's case-insensitive collation: keys compare
   // bytewise as the texts compare; texts that differ only in case get equal keys.
   virtual std::string CollationKey(std::string_view text) = 0;
+  // Reads the character that starts `bytes` (never empty) in the character set that
+  // folder entry names are written in; kNoCharacter with length 1 when the first byte
+  // starts none. Every such set keeps a byte below 0x80 that starts a character as
+  // that ASCII character.
+  virtual NameCharacter ReadNameCharacter(std::string_view bytes) = 0;
 
   // Creates `path`, or truncates it if it exists, for exclusive reading and writing;
   // on failure returns kNoFile and stores the error code.

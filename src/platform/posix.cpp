@@ -120,6 +120,35 @@ char* PutWeight(char* out, std::uint32_t weight) {
   return out;
 }
 
+// Reads the UTF-8 character that starts `bytes`: the shortest encoding of a code point
+// up to U+10FFFF that is no surrogate.
+NameCharacter ReadUtf8Character(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t least = 0;
+  char32_t code_point = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, least = 0x80, code_point = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, least = 0x800, code_point = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, least = 0x10000, code_point = lead & 0x07u;
+  } else {
+    return {kNoCharacter, 1};
+  }
+  if (bytes.size() < length) return {kNoCharacter, 1};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if ((byte & 0xC0) != 0x80) return {kNoCharacter, 1};
+    code_point = (code_point << 6) | (byte & 0x3Fu);
+  }
+  if (code_point < least || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    return {kNoCharacter, 1};
+  }
+  return {code_point, length};
+}
+
 class PosixPlatform final : public Platform {
  public:
   void StartUp() override {
@@ -221,6 +250,23 @@ class PosixPlatform final : public Platform {
     for (std::size_t i = 0; i < needed; ++i) out = PutWeight(out, static_cast<std::uint32_t>(weights_[i]));
     key.resize(static_cast<std::size_t>(out - key.data()));
     return key;
+  }
+
+  NameCharacter ReadNameCharacter(std::string_view bytes) override {
+    // The C and POSIX locales know only ASCII, but Linux systems write names in UTF-8;
+    // UTF-8 itself is read here too, faster than the library's general conversion.
+    const char* set = nl_langinfo(CODESET);
+    if (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "ANSI_X3.4-1968") == 0) {
+      return ReadUtf8Character(bytes);
+    }
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    const std::size_t used = std::mbrtowc(&wide, bytes.data(), bytes.size(), &state);
+    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+      return {kNoCharacter, 1};
+    }
+    // The C library's wide characters are Unicode code points in every locale.
+    return {static_cast<char32_t>(wide), used == 0 ? 1 : used};
   }
 
   FileHandle CreateIndexFile(const std::string& path, int& error) override {

@@ -133,6 +133,17 @@ class Win32Platform final : public Platform {
     return key;
   }
 
+  NameCharacter ReadNameCharacter(std::string_view bytes) override {
+    // Names come in the ANSI code page, whose characters take one byte or a lead
+    // byte and one more.
+    const int length = IsDBCSLeadByte(static_cast<BYTE>(bytes[0])) && bytes.size() > 1 ? 2 : 1;
+    wchar_t wide[2] = {};
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, wide, 2) != 1) {
+      return {kNoCharacter, 1};
+    }
+    return {static_cast<char32_t>(wide[0]), static_cast<std::size_t>(length)};
+  }
+
   FileHandle CreateIndexFile(const std::string& path, int& error) override {
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
