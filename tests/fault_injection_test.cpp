@@ -1,5 +1,6 @@
 // The built program under faults it cannot prevent: a full disk, exhausted memory,
-// a folder that changes while it is read, and awkward names in large numbers.
+// failing system calls, signals, a program file that goes away while it starts, a
+// folder that changes while it is read, and awkward names in large numbers.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,16 @@ constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
 
 RunResult RunShell(const std::string& script, const std::string& folder) {
   return RunProgram("/bin/bash", {"-c", script}, TestEnvironment(), folder);
+}
+
+// A shell command that runs `command` under strace with `options`, tracing into `log`.
+std::string Traced(const std::string& options, const std::string& log, const std::string& command) {
+  return "strace -f -o '" + log + "' " + options + " " + command;
+}
+
+// Shell commands that wait until `log` shows a delayed system call.
+std::string AwaitDelay(const std::string& log) {
+  return "until grep -q DELAYED '" + log + "' 2>/dev/null; do sleep 0.01; done; ";
 }
 
 // The names the index links to, in its order.
@@ -47,12 +58,100 @@ TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsWhatWasWritten) {
   const std::string complete = ReadWholeFile(folder / "pageindex.html");
   ASSERT_GT(complete.size(), 2048u);
 
-  // A file size limit of 2 KiB, with the signal for passing it ignored, makes the
-  // write stop short with an error instead of ending the process.
-  const RunResult result = RunShell("trap '' XFSZ; ulimit -f 2; exec ./pageindex", folder.path());
+  // A file size limit of 2 KiB: the write stops short, and the signal for passing
+  // the limit does not end the process before it reports.
+  const RunResult result = RunShell("ulimit -f 2; exec ./pageindex", folder.path());
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_TRUE(IsReport(result.err, "EWriteError", "Stream write error\\.")) << result.err;
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), complete.substr(0, 2048));
+}
+
+TEST(FaultInjection, AReportToAPipeWithoutReaderStillEndsWithStatusOne) {
+  TempFolder folder;
+  TempFolder other;
+  const std::string program = InstallProgram(folder);
+  mkdir((folder / "pageindex.html").c_str(), 0755);
+  // Standard error is a FIFO whose only reader has closed it.
+  const RunResult result = RunShell("mkfifo '" + (other / "pipe") + "' && exec 4<>'" + (other / "pipe") +
+                                        "' 5>'" + (other / "pipe") + "' 4<&- && exec ./pageindex 2>&5",
+                                    folder.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(FaultInjection, AnEntryThatCannotBeExaminedIsPassedOverOnlyWhenItIsNoDocument) {
+  struct Case {
+    const char* error;
+    const char* failure;  // null when the run succeeds without the entry
+    std::string message;
+  };
+  TempFolder folder;
+  TempFolder elsewhere;
+  const std::string program = InstallProgram(folder);
+  const Case cases[] = {
+      {"ENOENT", nullptr, ""},
+      {"ELOOP", nullptr, ""},
+      {"EACCES", nullptr, ""},
+      {"ENOTDIR", nullptr, ""},
+      {"ENOMEM", "EOutOfMemory", "Out of memory."},
+      {"EIO", "EOSError", "Cannot examine \"" + (folder / "doc.html") + "\". Input/output error."},
+      {"ESTALE", "EOSError", "Cannot examine \"" + (folder / "doc.html") + "\". Stale file handle."},
+  };
+  WriteDocument(folder / "doc.html", "x", kMarch2009);
+  WriteDocument(folder / "other.html", "x", kMarch2009);
+  for (const Case& c : cases) {
+    WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+    // Run from elsewhere, so that strace takes the entry's name as it is given.
+    const RunResult result = RunShell(
+        Traced("-P doc.html -e inject=newfstatat:error=" + std::string(c.error), "/dev/null", program),
+        elsewhere.path());
+    if (c.failure == nullptr) {
+      EXPECT_EQ(result.exit_status, 0) << c.error << ": " << result.err;
+      EXPECT_EQ(ListedNames(ReadWholeFile(folder / "pageindex.html")), std::vector<std::string>{"other.html"})
+          << c.error;
+    } else {
+      ExpectReport(result, c.failure, c.message);
+      EXPECT_FALSE(std::filesystem::exists(folder / "pageindex.html")) << c.error;
+    }
+  }
+}
+
+TEST(FaultInjection, AFailedCloseOfTheIndexIsReported) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "doc.html", "x", kMarch2009);
+  const RunResult result = RunShell(
+      Traced("-P '" + (folder / "pageindex.html") + "' -e inject=close:error=EIO", "/dev/null", program),
+      folder.path());
+  ExpectReport(result, "EWriteError", "Stream write error.");
+}
+
+TEST(FaultInjection, AProgramFileThatGoesAwayWhileItStartsChangesNothing) {
+  struct Case {
+    std::string change;  // run in the program folder while the program is paused
+    std::string module;  // the name the report gives the program
+  };
+  const Case cases[] = {
+      {"rm pageindex", "pageindex"},
+      {"cp pageindex copy && mv copy pageindex", "pageindex"},
+      {"mv pageindex moved", "moved"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    const std::string program = InstallProgram(folder);
+    WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+    WriteDocument(folder / "pageindex (deleted).html", "a document", kMarch2009);
+    const std::string log = elsewhere / "trace";
+    // The program is paused right after it has read its own path the first time.
+    const RunResult result = RunShell(
+        Traced("-e trace=readlink -e inject=readlink:delay_exit=1000000:when=1", log, program) + " & " +
+            AwaitDelay(log) + c.change + "; wait $!",
+        folder.path());
+    ExpectReport(result, "EOSError", "Cannot find the program's own path. No such file or directory.", c.module);
+    EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index") << c.change;
+    EXPECT_EQ(ReadWholeFile(folder / "pageindex (deleted).html"), "a document") << c.change;
+  }
 }
 
 TEST(FaultInjection, ExhaustedMemoryIsReportedCleanly) {

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -106,6 +109,17 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   waitpid(child, &status, 0);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+void ExpectReport(const RunResult& result, const std::string& class_name, const std::string& message,
+                  const std::string& module) {
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  const std::string head = "Exception " + class_name + " in module " + module + " at ";
+  ASSERT_EQ(result.err.substr(0, head.size()), head) << result.err;
+  EXPECT_TRUE(std::regex_match(result.err.substr(head.size()), std::regex("[0-9A-F]{8}\\.\r\n[^]*")))
+      << result.err;
+  EXPECT_EQ(result.err.substr(std::min(result.err.size(), head.size() + 11)), message + "\r\n\r\n");
 }
 
 std::vector<std::string> TestEnvironment(const std::string& locale, const std::string& time_zone) {
