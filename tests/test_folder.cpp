@@ -111,6 +111,19 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+RunResult RunShell(const std::string& script, const std::string& working_folder) {
+  return RunProgram("/bin/bash", {"-c", script}, TestEnvironment(), working_folder);
+}
+
+std::string Traced(const std::string& options, const std::string& log, const std::string& command) {
+  // The leak checker of a sanitized build cannot work under a tracer; other builds ignore this.
+  return "ASAN_OPTIONS=detect_leaks=0 strace -f -o '" + log + "' " + options + " " + command;
+}
+
+std::string AwaitDelay(const std::string& log) {
+  return "until grep -q DELAYED '" + log + "' 2>/dev/null; do sleep 0.01; done; ";
+}
+
 void ExpectReport(const RunResult& result, const std::string& class_name, const std::string& message,
                   const std::string& module) {
   EXPECT_EQ(result.exit_status, 1);
