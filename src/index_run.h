@@ -12,6 +12,6 @@
 std::string IndexFilePath(std::string_view executable_path, const PathSyntax& syntax);
 
 // Removes the previous index file (unless it is the executable itself), lists the
-// documents beside the executable and writes the new index file. Failures escape as Exception; everything the run holds
-// is released on the way out.
+// documents beside the executable and writes the new index file. Failures escape as
+// Exception; everything the run holds is released on the way out.
 void RunIndex(Platform& platform, char date_separator);

@@ -71,7 +71,6 @@ int RefusalOfIndexFile(int file) {
   if (!S_ISREG(status.st_mode)) return EPERM;
   if (status.st_uid != geteuid()) return EACCES;
   if (status.st_nlink != 1) return EMLINK;
-  if (IsRunningFile(status)) return ETXTBSY;
   return 0;
 }
 
@@ -94,12 +93,13 @@ class PosixFolderListing final : public FolderListing {
       if (!EndsWithIgnoringAsciiCase(name, ending_)) continue;
       struct stat status {};
       if (fstatat(dirfd(folder_), raw->d_name, &status, 0) != 0) {
+        // Passing over an entry for any other reason would leave a document out of
+        // the index unnoticed.
         const int error = errno;
         if (error == ENOENT || error == ELOOP || error == EACCES || error == ENOTDIR ||
             error == ENAMETOOLONG) {
           continue;
         }
-        // Any other failure would leave a document out of the index unnoticed.
         if (error == ENOMEM) throw std::bad_alloc();
         entry.name = name;
         return error;

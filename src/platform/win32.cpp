@@ -157,7 +157,9 @@ class Win32Platform final : public Platform {
     return true;
   }
 
-  bool CloseFile(FileHandle file) override { return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0; }
+  bool CloseFile(FileHandle file) override {
+    return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
+  }
 
   void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {
