@@ -57,9 +57,20 @@ PackedFileTime PackLocalTime(std::time_t seconds) {
 // when that file has since been removed or replaced.
 constexpr const char* kRunningExecutable = "/proc/self/exe";
 
+// The status of the file the program runs from; false when the system cannot tell.
+// Opened rather than looked up by name, so that it needs no read permission and
+// works where a loader stands between the program and the system (valgrind).
+bool GetRunningFileStatus(struct stat& status) {
+  const int file = open(kRunningExecutable, O_PATH | O_CLOEXEC);
+  if (file < 0) return false;
+  const bool known = fstat(file, &status) == 0;
+  close(file);
+  return known;
+}
+
 bool IsRunningFile(const struct stat& status) {
   struct stat running {};
-  return stat(kRunningExecutable, &running) == 0 && running.st_dev == status.st_dev &&
+  return GetRunningFileStatus(running) && running.st_dev == status.st_dev &&
          running.st_ino == status.st_ino;
 }
 
@@ -358,7 +369,7 @@ class PosixPlatform final : public Platform {
     const std::size_t length = std::strlen(path);
     struct stat running {};
     if (length >= sizeof kMark - 1 && std::strcmp(path + length - (sizeof kMark - 1), kMark) == 0 &&
-        stat(kRunningExecutable, &running) == 0 && running.st_nlink == 0) {
+        GetRunningFileStatus(running) && running.st_nlink == 0) {
       path[length - (sizeof kMark - 1)] = '\0';
     }
   }
