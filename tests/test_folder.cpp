@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -130,9 +129,10 @@ void ExpectReport(const RunResult& result, const std::string& class_name, const 
   EXPECT_EQ(result.out, "");
   const std::string head = "Exception " + class_name + " in module " + module + " at ";
   ASSERT_EQ(result.err.substr(0, head.size()), head) << result.err;
-  EXPECT_TRUE(std::regex_match(result.err.substr(head.size()), std::regex("[0-9A-F]{8}\\.\r\n[^]*")))
-      << result.err;
-  EXPECT_EQ(result.err.substr(std::min(result.err.size(), head.size() + 11)), message + "\r\n\r\n");
+  const std::string address = result.err.substr(head.size(), 8);
+  EXPECT_EQ(address.size(), 8u) << result.err;
+  EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.substr(head.size() + address.size()), ".\r\n" + message + "\r\n\r\n");
 }
 
 std::vector<std::string> TestEnvironment(const std::string& locale, const std::string& time_zone) {
