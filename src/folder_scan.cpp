@@ -90,9 +90,14 @@ bool FolderScan::Next() { return Deliver(); }
 bool FolderScan::Deliver() {
   int result = 0;
   do {
+    entry_.name = {};
     result = listing_->Next(entry_);
   } while (result == 0 && (entry_.attributes & kExcludedAttributes) != 0);
   if (result == kEndOfFolder) return false;
+  if (result != 0 && !entry_.name.empty()) {
+    Raise<EOSError>("Cannot examine \"" + program_folder_ + std::string(entry_.name) + "\". " +
+                    TrimErrorText(platform_.ErrorText(result)));
+  }
   if (result != 0) RaiseCannotList(result);
   current_.name = entry_.name;
   current_.time = entry_.time;

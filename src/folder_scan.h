@@ -38,10 +38,10 @@ class FolderScan {
 
   // Opens `pattern` in `program_folder`; true when a first found file is current.
   // False when none qualifies (the scan is then closed). A folder that cannot be
-  // listed raises EOSError.
+  // listed, or an entry that cannot be examined, raises EOSError.
   bool Start(const std::string& program_folder, const std::string& pattern);
   // Moves to the next found file; false when there is none. A listing that breaks
-  // off raises EOSError.
+  // off, or an entry that cannot be examined, raises EOSError.
   bool Next();
   // Releases the enumeration if it is open; closing a closed scan does nothing.
   void Close() { listing_.reset(); }

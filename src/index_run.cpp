@@ -14,7 +14,9 @@ std::string IndexFilePath(std::string_view executable_path, const PathSyntax& sy
 
 void RunIndex(Platform& platform, char date_separator) {
   const PathSyntax& syntax = NativePathSyntax();
-  platform.RemoveFile(IndexFilePath(platform.ExecutablePath(), syntax));
+  const std::string old_index = IndexFilePath(platform.ExecutablePath(), syntax);
+  // A program named like its index is kept; writing the index over it then fails.
+  if (!platform.IsRunningExecutable(old_index)) platform.RemoveFile(old_index);
 
   EntryList entries(platform);
   {

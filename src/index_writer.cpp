@@ -11,10 +11,18 @@ namespace {
 class IndexFile {
  public:
   IndexFile(Platform& platform, FileHandle handle) : platform_(platform), handle_(handle) {}
-  ~IndexFile() { platform_.CloseFile(handle_); }
+  ~IndexFile() {
+    if (handle_ != kNoFile) platform_.CloseFile(handle_);
+  }
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;
   FileHandle handle() const { return handle_; }
+  // Closes the file; false when the system reports that the close failed.
+  bool Close() {
+    const FileHandle handle = handle_;
+    handle_ = kNoFile;
+    return platform_.CloseFile(handle);
+  }
 
  private:
   Platform& platform_;
@@ -38,18 +46,20 @@ void WriteIndexFile(const IndexLines& lines, const std::string& path, Platform& 
   const std::size_t count = lines.Count();
   std::size_t size = 0;
   for (std::size_t i = 0; i < count; ++i) size += lines.Length(i) + 2;
-  if (size == 0) return;
+  if (size != 0) {
+    const auto image = std::make_unique_for_overwrite<char[]>(size);
+    char* out = image.get();
+    for (std::size_t i = 0; i < count; ++i) {
+      out = lines.Copy(i, out);
+      *out++ = '\r';
+      *out++ = '\n';
+    }
 
-  const auto image = std::make_unique_for_overwrite<char[]>(size);
-  char* out = image.get();
-  for (std::size_t i = 0; i < count; ++i) {
-    out = lines.Copy(i, out);
-    *out++ = '\r';
-    *out++ = '\n';
+    std::size_t written = 0;
+    if (!platform.WriteToFile(file.handle(), image.get(), size, written) || written != size) {
+      Raise<EWriteError>("Stream write error");
+    }
   }
-
-  std::size_t written = 0;
-  if (!platform.WriteToFile(file.handle(), image.get(), size, written) || written != size) {
-    Raise<EWriteError>("Stream write error");
-  }
+  // Network file systems and quotas may report lost writes only here.
+  if (!file.Close()) Raise<EWriteError>("Stream write error");
 }

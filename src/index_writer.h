@@ -22,5 +22,6 @@ class IndexLines {
 
 // Creates or truncates the file at `path`, then writes all lines in one write.
 // Raises EFCreateError when the file cannot be created, EWriteError ("Stream write
-// error") when the write fails or stops short; the file is closed on every path.
+// error") when the write fails or stops short or the close fails; the file is
+// closed on every path.
 void WriteIndexFile(const IndexLines& lines, const std::string& path, Platform& platform);

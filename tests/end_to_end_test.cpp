@@ -5,25 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "test_folder.h"
 
 namespace {
 
 constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
-
-// The report's first line, whose address differs from build to build.
-const std::string kReportHead = "Exception ([A-Za-z]+) in module pageindex at [0-9A-F]{8}\\.\r\n";
-
-void ExpectReport(const RunResult& result, const std::string& class_name, const std::string& message) {
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.out, "");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(result.err, match, std::regex("^" + kReportHead))) << result.err;
-  EXPECT_EQ(match[1], class_name);
-  EXPECT_EQ(result.err.substr(static_cast<std::size_t>(match.length(0))), message + "\r\n\r\n");
-}
 
 std::string Line(const std::string& date, const std::string& target, const std::string& text) {
   return date + " <a href=\"" + target + "\">" + text + "</a><br>\r\n";
@@ -76,6 +63,15 @@ TEST(EndToEnd, AFolderNamedLikeTheIndexIsReported) {
   const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
   ExpectReport(result, "EFCreateError",
                "Cannot create file \"" + (folder / "pageindex.html") + "\". Is a directory.");
+}
+
+TEST(EndToEnd, AProgramNamedLikeItsIndexIsNeitherRemovedNorOverwritten) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder, "x.html");
+  const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
+  ExpectReport(result, "EFCreateError",
+               "Cannot create file \"" + program + "\". Text file busy.", "x.html");
+  EXPECT_EQ(ReadWholeFile(program), ReadWholeFile(PAGEINDEX_BINARY));
 }
 
 TEST(EndToEnd, AFolderTheUserCannotWriteIsReported) {

@@ -13,6 +13,7 @@ struct FakeEntry {
   std::string name;
   PackedFileTime time = 0;
   std::uint32_t attributes = 0;
+  int error = 0;  // examining the entry fails with this code
 };
 
 // Packs a local date and time the way the folder listing delivers it.
@@ -38,6 +39,7 @@ class FakePlatform : public Platform {
   int break_off_after = -1;        // the listing fails after this many entries...
   int break_off_error = 5;         // ...with this code
   int create_error = 0;            // CreateIndexFile fails with this code
+  bool close_fails = false;        // CloseFile reports a failure
   std::size_t write_limit = static_cast<std::size_t>(-1);  // a write stops after this many bytes
   std::optional<std::string> date_separator_setting = "/";
 
@@ -47,6 +49,7 @@ class FakePlatform : public Platform {
 
   void StartUp() override {}
   std::string ExecutablePath() override { return executable_path; }
+  bool IsRunningExecutable(const std::string& path) override { return path == executable_path; }
   void RemoveFile(const std::string& path) override { calls.push_back("remove " + path); }
   std::string FullPath(const std::string& path) override { return path; }
   std::string ErrorText(int code) override {
@@ -108,7 +111,10 @@ class FakePlatform : public Platform {
     return written == size;
   }
 
-  void CloseFile(FileHandle) override { calls.push_back("close file"); }
+  bool CloseFile(FileHandle) override {
+    calls.push_back("close file");
+    return !close_fails;
+  }
 
   void DescribeCodeAddress(const void*, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {
@@ -130,6 +136,7 @@ class FakePlatform : public Platform {
       if (next_ == platform_.folder.size()) return kEndOfFolder;
       const FakeEntry& fake = platform_.folder[next_++];
       entry.name = fake.name;
+      if (fake.error != 0) return fake.error;
       entry.time = fake.time;
       entry.attributes = fake.attributes;
       return 0;

@@ -1,5 +1,6 @@
 // The built program under faults it cannot prevent: a full disk, exhausted memory,
-// a folder that changes while it is read, and awkward names in large numbers.
+// failing system calls, signals, a program file that goes away while it starts, a
+// folder that changes while it is read, and awkward names in large numbers.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +21,6 @@ namespace {
 
 constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
 
-RunResult RunShell(const std::string& script, const std::string& folder) {
-  return RunProgram("/bin/bash", {"-c", script}, TestEnvironment(), folder);
-}
 
 // The names the index links to, in its order: the link targets with their percent
 // escapes undone (the names of these tests hold no markup character).
@@ -45,12 +43,6 @@ std::vector<std::string> ListedNames(const std::string& index) {
   return names;
 }
 
-bool IsReport(const std::string& err, const std::string& class_name, const std::string& message) {
-  return std::regex_match(err, std::regex("Exception " + class_name +
-                                          " in module pageindex at [0-9A-F]{8}\\.\r\n" + message +
-                                          "\r\n\r\n"));
-}
-
 TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsWhatWasWritten) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
@@ -59,12 +51,92 @@ TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsWhatWasWritten) {
   const std::string complete = ReadWholeFile(folder / "pageindex.html");
   ASSERT_GT(complete.size(), 2048u);
 
-  // A file size limit of 2 KiB, with the signal for passing it ignored, makes the
-  // write stop short with an error instead of ending the process.
-  const RunResult result = RunShell("trap '' XFSZ; ulimit -f 2; exec ./pageindex", folder.path());
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_TRUE(IsReport(result.err, "EWriteError", "Stream write error\\.")) << result.err;
+  // A file size limit of 2 KiB: the write stops short, and the signal for passing
+  // the limit does not end the process before it reports.
+  const RunResult result = RunShell("ulimit -f 2; exec ./pageindex", folder.path());
+  ExpectReport(result, "EWriteError", "Stream write error.");
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), complete.substr(0, 2048));
+}
+
+TEST(FaultInjection, AReportToAPipeWithoutReaderStillEndsWithStatusOne) {
+  TempFolder folder;
+  TempFolder other;
+  const std::string program = InstallProgram(folder);
+  mkdir((folder / "pageindex.html").c_str(), 0755);
+  // Standard error is a FIFO whose only reader has closed it.
+  const RunResult result = RunShell("mkfifo '" + (other / "pipe") + "' && exec 4<>'" + (other / "pipe") +
+                                        "' 5>'" + (other / "pipe") + "' 4<&- && exec ./pageindex 2>&5",
+                                    folder.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(FaultInjection, AnEntryThatCannotBeExaminedIsPassedOverOnlyWhenItIsNoDocument) {
+  struct Case {
+    const char* error;
+    const char* failure;  // null when the run succeeds without the entry
+    std::string message;
+  };
+  TempFolder folder;
+  TempFolder elsewhere;
+  const std::string program = InstallProgram(folder);
+  const Case cases[] = {
+      {"ENOENT", nullptr, ""},
+      {"ELOOP", nullptr, ""},
+      {"EACCES", nullptr, ""},
+      {"ENOTDIR", nullptr, ""},
+      {"ENOMEM", "EOutOfMemory", "Out of memory."},
+      {"EIO", "EOSError", "Cannot examine \"" + (folder / "doc.html") + "\". Input/output error."},
+      {"ESTALE", "EOSError", "Cannot examine \"" + (folder / "doc.html") + "\". Stale file handle."},
+  };
+  WriteDocument(folder / "doc.html", "x", kMarch2009);
+  WriteDocument(folder / "other.html", "x", kMarch2009);
+  for (const Case& c : cases) {
+    WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+    // Run from elsewhere, so that strace takes the entry's name as it is given.
+    const RunResult result = RunShell(
+        Traced("-P doc.html -e inject=newfstatat:error=" + std::string(c.error), "/dev/null", program),
+        elsewhere.path());
+    if (c.failure == nullptr) {
+      EXPECT_EQ(result.exit_status, 0) << c.error << ": " << result.err;
+      EXPECT_EQ(ListedNames(ReadWholeFile(folder / "pageindex.html")), std::vector<std::string>{"other.html"})
+          << c.error;
+    } else {
+      ExpectReport(result, c.failure, c.message);
+      EXPECT_FALSE(std::filesystem::exists(folder / "pageindex.html")) << c.error;
+    }
+  }
+}
+
+TEST(FaultInjection, AFailedCloseOfTheIndexIsReported) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "doc.html", "x", kMarch2009);
+  const RunResult result = RunShell(
+      Traced("-P '" + (folder / "pageindex.html") + "' -e inject=close:error=EIO", "/dev/null", program),
+      folder.path());
+  ExpectReport(result, "EWriteError", "Stream write error.");
+}
+
+TEST(FaultInjection, AProgramFileThatGoesAwayWhileItStartsChangesNothing) {
+  // Run in the program folder while the program is paused.
+  for (const char* change : {"rm pageindex", "cp pageindex copy && mv copy pageindex"}) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    const std::string program = InstallProgram(folder);
+    WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+    WriteDocument(folder / "pageindex (deleted).html", "a document", kMarch2009);
+    const std::string log = elsewhere / "trace";
+    // The program is paused right after it has first read its own path (a sanitized
+    // build reads it once before, so there the change comes before that look-up).
+    const RunResult result = RunShell(
+        Traced("-e trace=readlink -e inject=readlink:delay_exit=1000000:when=1", log, program) + " & " +
+            AwaitDelay(log) + change + "; wait $!",
+        folder.path());
+    ExpectReport(result, "EOSError", "Cannot find the program's own path. No such file or directory.");
+    EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index") << change;
+    EXPECT_EQ(ReadWholeFile(folder / "pageindex (deleted).html"), "a document") << change;
+  }
 }
 
 // Runs the program under address-space limits rising in steps of 64 KiB, from where
@@ -91,8 +163,8 @@ void SweepAddressSpaceLimits(const TempFolder& folder) {
       continue;
     }
     in_a_row = 0;
-    ASSERT_EQ(result.exit_status, 1) << limit_kib << " KiB: " << result.err;
-    ASSERT_TRUE(IsReport(result.err, "EOutOfMemory", "Out of memory\\.")) << limit_kib << " KiB: " << result.err;
+    ExpectReport(result, "EOutOfMemory", "Out of memory.");
+    ASSERT_FALSE(::testing::Test::HasFailure()) << limit_kib << " KiB";
     ++reports;
   }
   std::printf("loader refused %d, reports %d, complete %d\n", refused, reports, complete_runs);

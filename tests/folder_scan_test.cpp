@@ -142,8 +142,29 @@ TEST(FolderScan, AListingThatBreaksOffRaisesEOSErrorAndCloses) {
     FakePlatform platform;
     platform.folder = {{"a.html", 1, 0}, {"b.html", 2, 0}};
     platform.break_off_after = after;
-    EXPECT_THROW(ScanAll(platform), EOSError) << after;
+    try {
+      ScanAll(platform);
+      ADD_FAILURE() << "no failure after " << after;
+    } catch (const EOSError& failure) {
+      EXPECT_EQ(failure.Message(), "Cannot list folder \"/docs/\". Error 5") << after;
+    }
     EXPECT_EQ(Count(platform.calls, "close listing"), 1) << after;
+  }
+}
+
+TEST(FolderScan, AnEntryThatCannotBeExaminedRaisesEOSErrorNamingIt) {
+  for (std::size_t failing : {0u, 1u}) {
+    FakePlatform platform;
+    platform.folder = {{"a.html", 1, 0}, {"b.html", 2, 0}};
+    platform.folder[failing].error = 5;
+    try {
+      ScanAll(platform);
+      ADD_FAILURE() << "no failure for " << failing;
+    } catch (const EOSError& failure) {
+      EXPECT_EQ(failure.Message(),
+                "Cannot examine \"/docs/" + platform.folder[failing].name + "\". Error 5");
+    }
+    EXPECT_EQ(Count(platform.calls, "close listing"), 1) << failing;
   }
 }
 

@@ -43,6 +43,16 @@ TEST(IndexRun, WithoutDocumentsRemovesThenWritesAnEmptyIndex) {
   EXPECT_EQ(platform.files[NativePath("/docs/pageindex.html")], "");
 }
 
+TEST(IndexRun, AProgramNamedLikeItsIndexIsNotRemoved) {
+  FakePlatform platform;
+  platform.executable_path = NativePath("/docs/x.html");
+  platform.create_error = 26;
+  EXPECT_THROW(RunIndex(platform, '/'), EFCreateError);
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"open " + NativePath("/docs/*.html"),
+                                                      "close listing",
+                                                      "create " + NativePath("/docs/x.html")}));
+}
+
 TEST(IndexRun, ListsTheDocumentsNewestFirst) {
   FakePlatform platform;
   platform.folder = {{"old.html", Packed(2001, 2, 3), 0},

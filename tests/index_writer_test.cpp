@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "failures.h"
 #include "fake_platform.h"
 #include "text_lines.h"
@@ -52,6 +54,20 @@ TEST(IndexWriter, AShortWriteRaisesEWriteErrorAndClosesTheFile) {
   }
   EXPECT_EQ(platform.files[kPath], "firs");
   EXPECT_EQ(platform.calls.back(), "close file");
+}
+
+TEST(IndexWriter, AFailedCloseRaisesEWriteError) {
+  for (const std::vector<std::string>& lines : {std::vector<std::string>{"a"}, std::vector<std::string>{}}) {
+    FakePlatform platform;
+    platform.close_fails = true;
+    try {
+      WriteIndexFile(TextLines(lines), kPath, platform);
+      ADD_FAILURE() << "no failure for " << lines.size() << " lines";
+    } catch (const EWriteError& failure) {
+      EXPECT_EQ(failure.Message(), "Stream write error");
+    }
+    EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "close file"), 1);
+  }
 }
 
 TEST(IndexWriter, ACreationFailureNamesThePathAndTheSystemText) {

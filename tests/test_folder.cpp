@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +108,31 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   waitpid(child, &status, 0);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+RunResult RunShell(const std::string& script, const std::string& working_folder) {
+  return RunProgram("/bin/bash", {"-c", script}, TestEnvironment(), working_folder);
+}
+
+std::string Traced(const std::string& options, const std::string& log, const std::string& command) {
+  // The leak checker of a sanitized build cannot work under a tracer; other builds ignore this.
+  return "ASAN_OPTIONS=detect_leaks=0 strace -f -o '" + log + "' " + options + " " + command;
+}
+
+std::string AwaitDelay(const std::string& log) {
+  return "until grep -q DELAYED '" + log + "' 2>/dev/null; do sleep 0.01; done; ";
+}
+
+void ExpectReport(const RunResult& result, const std::string& class_name, const std::string& message,
+                  const std::string& module) {
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  const std::string head = "Exception " + class_name + " in module " + module + " at ";
+  ASSERT_EQ(result.err.substr(0, head.size()), head) << result.err;
+  const std::string address = result.err.substr(head.size(), 8);
+  EXPECT_EQ(address.size(), 8u) << result.err;
+  EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.substr(head.size() + address.size()), ".\r\n" + message + "\r\n\r\n");
 }
 
 std::vector<std::string> TestEnvironment(const std::string& locale, const std::string& time_zone) {

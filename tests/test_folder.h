@@ -42,6 +42,21 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::vector<std::string>& environment,
                      const std::string& working_folder, bool unprivileged = false);
 
+// Runs a bash `script` in `working_folder` with the test environment.
+RunResult RunShell(const std::string& script, const std::string& working_folder);
+
+// A shell command that runs `command` under strace with `options`, tracing into `log`.
+std::string Traced(const std::string& options, const std::string& log, const std::string& command);
+
+// Shell commands that wait until the trace in `log` shows a delayed system call.
+std::string AwaitDelay(const std::string& log);
+
+// Expects that the run failed with exit status 1, nothing on standard output, and
+// exactly the report of `class_name` raised in `module` with `message` (its "."
+// included) on standard error; only the code address is left open.
+void ExpectReport(const RunResult& result, const std::string& class_name, const std::string& message,
+                  const std::string& module = "pageindex");
+
 // The environment of a plain run: a fixed time zone, the test locales, and `locale`.
 std::vector<std::string> TestEnvironment(const std::string& locale = "C.UTF-8",
                                          const std::string& time_zone = "UTC0");

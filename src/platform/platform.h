@@ -68,7 +68,8 @@ class FolderListing {
  public:
   virtual ~FolderListing() = default;
   // Fills `entry` with the next matching entry and returns 0; returns kEndOfFolder
-  // at the end, or the system's error code when the listing breaks off.
+  // at the end, or the system's error code when the listing breaks off (`entry.name`
+  // is then left as it was) or when the entry `entry.name` cannot be examined.
   virtual int Next(FolderEntry& entry) = 0;
 };
 
@@ -95,8 +96,12 @@ class Platform {
   // out on the way (a locale that is not installed leaves the default in force).
   virtual void StartUp() = 0;
   // The full path of the running executable, exactly as the system reports it.
-  // Raises EOSError when the system cannot report it whole.
+  // Raises EOSError when the system cannot report it whole, or when that path no
+  // longer names the running file (it was removed, replaced or moved).
   virtual std::string ExecutablePath() = 0;
+  // True when `path` itself names the running executable's file, which the program
+  // must never remove. May be false where the system refuses to remove a running program.
+  virtual bool IsRunningExecutable(const std::string& path) = 0;
   // Removes the named file if it can; whether it did is not reported.
   virtual void RemoveFile(const std::string& path) = 0;
   // The absolute form of `path`.
@@ -121,13 +126,16 @@ class Platform {
   virtual NameCharacter ReadNameCharacter(std::string_view bytes) = 0;
 
   // Creates `path`, or truncates it if it exists, for exclusive reading and writing;
-  // on failure returns kNoFile and stores the error code.
+  // on failure returns kNoFile and stores the error code. Only a regular file of the
+  // user's own with no other link is truncated; whatever else stands at `path` (a
+  // symbolic link, FIFO, device, folder, another user's file) is refused unchanged.
   virtual FileHandle CreateIndexFile(const std::string& path, int& error) = 0;
   // Writes `size` bytes; returns false on failure. `written` tells how many got out.
   virtual bool WriteToFile(FileHandle file, const char* data, std::size_t size,
                          std::size_t& written) = 0;
-  // Closes a file made by CreateIndexFile; the outcome is not reported.
-  virtual void CloseFile(FileHandle file) = 0;
+  // Closes a file made by CreateIndexFile; false when the system reports that the
+  // close failed (written data may then be lost). The handle is released either way.
+  virtual bool CloseFile(FileHandle file) = 0;
 
   // The file name (without folder) of the module holding `address`, as a
   // NUL-terminated text in `module`, and the address's offset from the module's base.

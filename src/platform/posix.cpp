@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <new>
 #include <vector>
 
 #include "failures.h"
@@ -51,9 +53,41 @@ PackedFileTime PackLocalTime(std::time_t seconds) {
   return (date << 16) | clock;
 }
 
+// The system's own view of the running executable: the file it runs from, even
+// when that file has since been removed or replaced.
+constexpr const char* kRunningExecutable = "/proc/self/exe";
+
+// The status of the file the program runs from; false when the system cannot tell.
+// Opened rather than looked up by name, so that it needs no read permission and
+// works where a loader stands between the program and the system (valgrind).
+bool GetRunningFileStatus(struct stat& status) {
+  const int file = open(kRunningExecutable, O_PATH | O_CLOEXEC);
+  if (file < 0) return false;
+  const bool known = fstat(file, &status) == 0;
+  close(file);
+  return known;
+}
+
+bool IsRunningFile(const struct stat& status) {
+  struct stat running {};
+  return GetRunningFileStatus(running) && running.st_dev == status.st_dev &&
+         running.st_ino == status.st_ino;
+}
+
+// The error code under which an index file just opened is refused, or 0 when it is
+// a regular file of the user's own that nothing else links to, and so may be cut.
+int RefusalOfIndexFile(int file) {
+  struct stat status {};
+  if (fstat(file, &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode)) return EPERM;
+  if (status.st_uid != geteuid()) return EACCES;
+  if (status.st_nlink != 1) return EMLINK;
+  return 0;
+}
+
 // Lists the regular files of a folder whose names end in a given text (ASCII case
-// ignored), following symbolic links; entries that vanish or cannot be examined
-// are passed over.
+// ignored), following symbolic links; entries that vanish, links that lead nowhere
+// and links into folders the user cannot search are passed over.
 class PosixFolderListing final : public FolderListing {
  public:
   PosixFolderListing(DIR* folder, std::string ending) : folder_(folder), ending_(std::move(ending)) {}
@@ -69,7 +103,18 @@ class PosixFolderListing final : public FolderListing {
       const std::string_view name = raw->d_name;
       if (!EndsWithIgnoringAsciiCase(name, ending_)) continue;
       struct stat status {};
-      if (fstatat(dirfd(folder_), raw->d_name, &status, 0) != 0) continue;
+      if (fstatat(dirfd(folder_), raw->d_name, &status, 0) != 0) {
+        // Passing over an entry for any other reason would leave a document out of
+        // the index unnoticed.
+        const int error = errno;
+        if (error == ENOENT || error == ELOOP || error == EACCES || error == ENOTDIR ||
+            error == ENAMETOOLONG) {
+          continue;
+        }
+        if (error == ENOMEM) throw std::bad_alloc();
+        entry.name = name;
+        return error;
+      }
       entry.name = name;
       entry.attributes = 0;
       if (S_ISDIR(status.st_mode)) {
@@ -156,21 +201,36 @@ class PosixPlatform final : public Platform {
     if (std::setlocale(LC_ALL, "") == nullptr && errno == ENOMEM) {
       Raise<EOutOfMemory>("Out of memory");
     }
+    // A file size limit and a reader gone from standard error then make writes fail,
+    // which the run reports, instead of ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
   }
 
   std::string ExecutablePath() override {
     std::vector<char> buffer(256);
-    for (;;) {
-      const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-      if (length < 0) {
-        const int error = errno;
-        Raise<EOSError>("Cannot find the program's own path. " + TrimErrorText(ErrorText(error)));
-      }
-      if (static_cast<std::size_t>(length) < buffer.size()) {
-        return std::string(buffer.data(), static_cast<std::size_t>(length));
-      }
+    ssize_t length = 0;
+    while ((length = readlink(kRunningExecutable, buffer.data(), buffer.size())) >= 0 &&
+           static_cast<std::size_t>(length) == buffer.size()) {
       buffer.resize(buffer.size() * 2);
     }
+    // A program removed or replaced while it starts is reported as "<path> (deleted)",
+    // and one moved by its old path for a moment: a path that no longer leads to the
+    // running file would make the index of some other file or folder.
+    int error = length < 0 ? errno : 0;
+    std::string path(buffer.data(), length < 0 ? 0 : static_cast<std::size_t>(length));
+    struct stat named {};
+    if (error == 0 && stat(path.c_str(), &named) != 0) error = errno;
+    if (error == 0 && !IsRunningFile(named)) error = ENOENT;
+    if (error != 0) {
+      Raise<EOSError>("Cannot find the program's own path. " + TrimErrorText(ErrorText(error)));
+    }
+    return path;
+  }
+
+  bool IsRunningExecutable(const std::string& path) override {
+    struct stat named {};
+    return lstat(path.c_str(), &named) == 0 && IsRunningFile(named);
   }
 
   void RemoveFile(const std::string& path) override { unlink(path.c_str()); }
@@ -270,9 +330,20 @@ class PosixPlatform final : public Platform {
   }
 
   FileHandle CreateIndexFile(const std::string& path, int& error) override {
-    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Others may write the folder and plant anything at the path: a link is not
+    // followed, a FIFO does not hold the open up, and what was opened is examined
+    // before it is cut, so that nothing but the user's own index is ever changed.
+    const int file =
+        open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (file < 0) {
       error = errno;
+      return kNoFile;
+    }
+    int refusal = RefusalOfIndexFile(file);
+    if (refusal == 0 && (fcntl(file, F_SETFL, 0) != 0 || ftruncate(file, 0) != 0)) refusal = errno;
+    if (refusal != 0) {
+      close(file);
+      error = refusal;
       return kNoFile;
     }
     return file;
@@ -295,7 +366,7 @@ class PosixPlatform final : public Platform {
     return true;
   }
 
-  void CloseFile(FileHandle file) override { close(static_cast<int>(file)); }
+  bool CloseFile(FileHandle file) override { return close(static_cast<int>(file)) == 0; }
 
   void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {
@@ -310,8 +381,9 @@ class PosixPlatform final : public Platform {
     char path[PATH_MAX + 1];
     const char* name = found && info.dli_fname != nullptr ? info.dli_fname : "";
     if (!found || info.dli_fbase == own.dli_fbase) {
-      const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+      const ssize_t length = readlink(kRunningExecutable, path, PATH_MAX);
       path[length < 0 ? 0 : length] = '\0';
+      DropDeletedMark(path);
       name = path;
     }
     const char* slash = std::strrchr(name, '/');
@@ -337,6 +409,18 @@ class PosixPlatform final : public Platform {
     while (*p >= '0' && *p <= '9') ++p;
     if (*p == 'E' || *p == 'O') ++p;
     return *p == '\0' ? nullptr : p + 1;
+  }
+
+  // The system marks the path of a program whose file was removed or replaced; the
+  // report names the file it was started from.
+  static void DropDeletedMark(char* path) {
+    static constexpr char kMark[] = " (deleted)";
+    const std::size_t length = std::strlen(path);
+    struct stat running {};
+    if (length >= sizeof kMark - 1 && std::strcmp(path + length - (sizeof kMark - 1), kMark) == 0 &&
+        GetRunningFileStatus(running) && running.st_nlink == 0) {
+      path[length - (sizeof kMark - 1)] = '\0';
+    }
   }
 
   std::vector<wchar_t> folded_;

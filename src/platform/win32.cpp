@@ -83,6 +83,9 @@ class Win32Platform final : public Platform {
     return std::string(path, length);
   }
 
+  // DeleteFileA refuses to remove a running program, so no check is needed here.
+  bool IsRunningExecutable(const std::string&) override { return false; }
+
   void RemoveFile(const std::string& path) override { DeleteFileA(path.c_str()); }
 
   std::string FullPath(const std::string& path) override {
@@ -168,7 +171,9 @@ class Win32Platform final : public Platform {
     return true;
   }
 
-  void CloseFile(FileHandle file) override { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+  bool CloseFile(FileHandle file) override {
+    return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
+  }
 
   void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {

@@ -1,0 +1,154 @@
+// The built program in a folder that another user can write, as in a team's web
+// root or a sticky upload folder: whatever that user plants at the index path,
+// before the run or in the moment after the old index is removed, stays as it is,
+// and so does every file it leads to. Runs the users through setpriv, so it needs root.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_folder.h"
+
+namespace {
+
+constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
+constexpr uid_t kRunner = 65534;                // runs the program
+constexpr uid_t kOther = 1001;                  // another user who can write the folder
+
+// A shell command prefix that runs what follows as `user`, in a group of its own.
+std::string As(uid_t user) {
+  const std::string id = std::to_string(user);
+  return "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups -- ";
+}
+
+// What can be seen of a path without following it: its kind, owner, links, size and time.
+std::string Look(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return "nothing";
+  std::string look = std::to_string(status.st_ino) + " mode " + std::to_string(status.st_mode) + " owner " +
+                     std::to_string(status.st_uid) + " links " + std::to_string(status.st_nlink) +
+                     " size " + std::to_string(status.st_size) + " time " +
+                     std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+  if (S_ISREG(status.st_mode) && status.st_size < 100) look += " holding " + ReadWholeFile(path);
+  return look;
+}
+
+class SharedFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(geteuid(), 0u) << "these tests run two users through setpriv, which needs root";
+    chmod(folder_.path().c_str(), 01777);
+    program_ = InstallProgram(folder_);
+    WriteDocument(folder_ / "doc.html", "x", kMarch2009);
+  }
+
+  TempFolder folder_;
+  std::string program_;
+};
+
+TEST_F(SharedFolder, WhatAnotherUserPlantsAtTheIndexPathIsRefusedAndLeftAsItIs) {
+  // The runner's own folder and file, which the other user can name but not change;
+  // the file is open for anyone to write, so that the other user may link to it.
+  TempFolder mine;
+  chown(mine.path().c_str(), kRunner, kRunner);
+  const std::string notes = mine / "notes";
+  WriteDocument(notes, "the runner's notes", kMarch2009);
+  chown(notes.c_str(), kRunner, kRunner);
+  chmod(notes.c_str(), 0666);
+  // An index of more than a pipe's 64 KiB, so that a FIFO would block its write.
+  for (int i = 0; i < 1000; ++i) {
+    WriteDocument(folder_ / ("a-document-with-a-rather-long-name-" + std::to_string(i) + ".html"), "x",
+                  kMarch2009);
+  }
+
+  // The folder is either the sticky one, where the runner cannot remove what the
+  // other user made, or the other user's own, where the runner can remove nothing.
+  struct Case {
+    uid_t folder_owner;
+    mode_t folder_mode;
+    std::string plant;  // run by the other user in the folder
+    std::string refusal;
+  };
+  const Case cases[] = {
+      // The system itself refuses to open another user's link in a sticky folder.
+      {0, 01777, "ln -s '" + notes + "' pageindex.html", "Permission denied"},
+      {0, 01777, "printf theirs > pageindex.html && chmod 666 pageindex.html", "Permission denied"},
+      {kOther, 0755, "ln -s '" + notes + "' pageindex.html", "Too many levels of symbolic links"},
+      {kOther, 0755, "ln -s '" + (mine / "new") + "' pageindex.html", "Too many levels of symbolic links"},
+      {kOther, 0755, "ln '" + notes + "' pageindex.html", "Too many links"},
+      {kOther, 0755, "mkfifo -m 666 pageindex.html", "Operation not permitted"},
+      {kOther, 0755, "printf theirs > pageindex.html && chmod 666 pageindex.html", "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    chown(folder_.path().c_str(), c.folder_owner, c.folder_owner);
+    chmod(folder_.path().c_str(), c.folder_mode);
+    ASSERT_EQ(RunShell(As(kOther) + "bash -c \"" + c.plant + "\"", folder_.path()).exit_status, 0) << c.plant;
+    const std::string planted = Look(folder_ / "pageindex.html");
+    const std::string runners = Look(notes);
+    const RunResult result = RunShell("exec timeout 10 " + As(kRunner) + program_, folder_.path());
+    ExpectReport(result, "EFCreateError",
+                 "Cannot create file \"" + (folder_ / "pageindex.html") + "\". " + c.refusal + ".");
+    EXPECT_EQ(Look(folder_ / "pageindex.html"), planted) << c.plant;
+    EXPECT_EQ(Look(notes), runners) << c.plant;
+    EXPECT_FALSE(std::filesystem::exists(mine / "new")) << c.plant;
+    std::filesystem::remove(folder_ / "pageindex.html");
+  }
+}
+
+TEST_F(SharedFolder, ALinkPlantedRightAfterTheRemovalIsNotFollowedByARootRun) {
+  // A file only root may read or write, and a folder where only root may make one.
+  TempFolder secrets;
+  chmod(secrets.path().c_str(), 0700);
+  const std::string secret = secrets / "shadow";
+  WriteDocument(secret, "root's secret", kMarch2009);
+  chmod(secret.c_str(), 0600);
+  TempFolder elsewhere;
+  const std::string log = elsewhere / "trace";
+
+  struct Case {
+    uid_t folder_owner;
+    mode_t folder_mode;
+    std::string target;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      // The system itself refuses to open another user's link in a sticky folder.
+      {0, 01777, secret, "Permission denied"},
+      {kOther, 0755, secrets / "new", "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    chown(folder_.path().c_str(), c.folder_owner, c.folder_owner);
+    chmod(folder_.path().c_str(), c.folder_mode);
+    WriteDocument(folder_ / "pageindex.html", "old index", kMarch2009);
+    std::filesystem::remove(log);
+    const std::string& target = c.target;
+    const std::string before = Look(target);
+    // The run pauses right after its removal of the old index; the other user
+    // plants the link in that moment.
+    const RunResult result = RunShell(
+        Traced("-e trace=unlink -e inject=unlink:delay_exit=1000000", log, program_) + " & " + AwaitDelay(log) +
+            As(kOther) + "ln -s '" + target + "' pageindex.html; wait $!",
+        folder_.path());
+    ExpectReport(result, "EFCreateError",
+                 "Cannot create file \"" + (folder_ / "pageindex.html") + "\". " + c.refusal + ".");
+    EXPECT_EQ(Look(target), before) << target;
+    EXPECT_EQ(std::filesystem::read_symlink(folder_ / "pageindex.html"), target);
+    std::filesystem::remove(folder_ / "pageindex.html");
+  }
+}
+
+TEST_F(SharedFolder, AnOldIndexOfTheUsersOwnThatCannotBeRemovedIsRewritten) {
+  WriteDocument(folder_ / "pageindex.html", "old index", kMarch2009 - 86400);
+  chown((folder_ / "pageindex.html").c_str(), kRunner, kRunner);
+  chmod(folder_.path().c_str(), 0555);
+  const RunResult result = RunShell("exec " + As(kRunner) + program_, folder_.path());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  // The folder is read before the index is written, so the index lists itself.
+  EXPECT_EQ(ReadWholeFile(folder_ / "pageindex.html"),
+            "05/03/2009 <a href=\"doc.html\">doc.html</a><br>\r\n"
+            "04/03/2009 <a href=\"pageindex.html\">pageindex.html</a><br>\r\n");
+}
+
+}  // namespace
