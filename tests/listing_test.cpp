@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 
 #include "failures.h"
 #include "fake_platform.h"
@@ -40,6 +41,23 @@ std::vector<std::string> ListedNames(const std::vector<FakeEntry>& files) {
 
 const PackedFileTime kNoon = Packed(2009, 3, 5, 12);
 
+// A name with the link target and link text its line must hold.
+struct EntryCase {
+  std::string name;
+  std::string target;
+  std::string text;
+};
+
+void ExpectEntries(std::span<const EntryCase> cases) {
+  for (const EntryCase& c : cases) {
+    FakePlatform platform;
+    EXPECT_EQ(LinkTarget(c.name), c.target) << c.name;
+    EXPECT_EQ(LinkText(c.name, platform), c.text) << c.name;
+    EXPECT_EQ(Listed({{c.name, kNoon}}),
+              std::vector<std::string>{"05/03/2009 <a href=\"" + c.target + "\">" + c.text + "</a><br>"});
+  }
+}
+
 TEST(IndexEntry, IsTheDateAndALinkToTheName) {
   EXPECT_EQ(Listed({{"report 2009.html", Packed(2009, 3, 5, 7, 4, 2)}}),
             std::vector<std::string>{"05/03/2009 <a href=\"report 2009.html\">report 2009.html</a><br>"});
@@ -48,12 +66,7 @@ TEST(IndexEntry, IsTheDateAndALinkToTheName) {
 }
 
 TEST(IndexEntry, NamesThatCouldBreakThePageAreEscaped) {
-  struct Case {
-    std::string name;
-    std::string target;
-    std::string text;
-  };
-  const Case cases[] = {
+  const EntryCase cases[] = {
       {"<img src=x onerror=alert(1)>.html", "&lt;img src=x onerror=alert(1)&gt;.html",
        "&lt;img src=x onerror=alert(1)&gt;.html"},
       {"say \"hi\" & 'bye'.html", "say &quot;hi&quot; &amp; &#39;bye&#39;.html",
@@ -66,24 +79,13 @@ TEST(IndexEntry, NamesThatCouldBreakThePageAreEscaped) {
       {"tab\there\x01.html", "tab%09here%01.html", "tab&#9;here&#1;.html"},
       {"a=b.html", "a=b.html", "a=b.html"},
   };
-  for (const Case& c : cases) {
-    FakePlatform platform;
-    EXPECT_EQ(LinkTarget(c.name), c.target) << c.name;
-    EXPECT_EQ(LinkText(c.name, platform), c.text) << c.name;
-    EXPECT_EQ(Listed({{c.name, kNoon}}),
-              std::vector<std::string>{"05/03/2009 <a href=\"" + c.target + "\">" + c.text + "</a><br>"});
-  }
+  ExpectEntries(cases);
 }
 
 TEST(IndexEntry, IsAsciiWhateverTheName) {
   // The target keeps the name's bytes; the text shows its characters (UTF-8 under
   // the fake platform), each byte that starts none as U+FFFD.
-  struct Case {
-    std::string name;
-    std::string target;
-    std::string text;
-  };
-  const Case cases[] = {
+  const EntryCase cases[] = {
       {"\xC3\xA9t\xC3\xA9.html", "%C3%A9t%C3%A9.html", "&#233;t&#233;.html"},
       {"\xE9t\xE9.html", "%E9t%E9.html", "&#65533;t&#65533;.html"},
       {"\xE6\x97\xA5\xE6\x9C\xAC.html", "%E6%97%A5%E6%9C%AC.html", "&#26085;&#26412;.html"},
@@ -101,13 +103,7 @@ TEST(IndexEntry, IsAsciiWhateverTheName) {
       {"   ", "%20%20%20", "   "},
       {" <&\xC3\xA9", "%20&lt;&amp;%C3%A9", " &lt;&amp;&#233;"},
   };
-  for (const Case& c : cases) {
-    FakePlatform platform;
-    EXPECT_EQ(LinkTarget(c.name), c.target) << c.name;
-    EXPECT_EQ(LinkText(c.name, platform), c.text) << c.name;
-    EXPECT_EQ(Listed({{c.name, kNoon}}),
-              std::vector<std::string>{"05/03/2009 <a href=\"" + c.target + "\">" + c.text + "</a><br>"});
-  }
+  ExpectEntries(cases);
 }
 
 // Reads names as Latin-1 and counts how often it is asked.
