@@ -92,8 +92,9 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Puts the user's locale in force for the run; raises EOutOfMemory when memory runs
-  // out on the way (a locale that is not installed leaves the default in force).
+  // Prepares the process for the run: puts the user's locale in force (one that is not
+  // installed leaves the default) and makes failed writes come back as failures rather
+  // than end the process. Raises EOutOfMemory when memory runs out on the way.
   virtual void StartUp() = 0;
   // The full path of the running executable, exactly as the system reports it.
   // Raises EOSError when the system cannot report it whole, or when that path no
