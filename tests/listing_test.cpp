@@ -133,6 +133,34 @@ TEST(EntryList, AWholeKeyComesBeforeALongerKeyThatStartsWithIt) {
   }
 }
 
+TEST(EntryList, NamesOfOneTimeStandInTheOrderOfTheirWholeKeysWhateverTheirPrefixes) {
+  // Names made of three byte values share prefixes of every length, some beyond the bytes
+  // kept of a key, and some are whole prefixes of others or repeat; the order must be
+  // the one of the whole keys, then of the bytes, greatest first.
+  std::mt19937 random(11);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> stems = {""};
+    std::vector<FakeEntry> files;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+      std::string name = stems[random() % stems.size()];
+      for (auto extra = 1 + random() % 40; extra > 0; --extra) name += "aA\xE9"[random() % 3];
+      stems.push_back(name);
+      files.push_back({name, kNoon});
+      expected.push_back(name);
+    }
+    const auto lower = [](std::string text) {
+      for (char& c : text) c = static_cast<char>(c == 'A' ? 'a' : c);
+      return text;
+    };
+    std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+      return lower(a) != lower(b) ? lower(a) > lower(b) : a > b;
+    });
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(ListedNames(files), expected);
+  }
+}
+
 TEST(EntryList, AnInvalidTimeLeavesTheListUnchanged) {
   FakePlatform platform;
   EntryList entries(platform);

@@ -211,11 +211,12 @@ class PosixPlatform final : public Platform {
       needed = std::wcsxfrm(weights_.data(), folded_.data(), weights_.size());
     }
 
-    std::string key(4 * needed, '\0');
-    char* out = key.data();
+    // The weights are encoded in a buffer kept for every key, so that the key itself
+    // takes only the room it needs.
+    if (encoded_.size() < 4 * needed) encoded_.resize(4 * needed);
+    char* out = encoded_.data();
     for (std::size_t i = 0; i < needed; ++i) out = PutWeight(out, static_cast<std::uint32_t>(weights_[i]));
-    key.resize(static_cast<std::size_t>(out - key.data()));
-    return key;
+    return std::string(encoded_.data(), out);
   }
 
   FileHandle CreateIndexFile(const std::string& path, int& error) override {
@@ -290,6 +291,7 @@ class PosixPlatform final : public Platform {
 
   std::vector<wchar_t> folded_;
   std::vector<wchar_t> weights_;
+  std::vector<char> encoded_;
 };
 
 }  // namespace
