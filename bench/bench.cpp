@@ -44,8 +44,8 @@ constexpr ShapeInfo kShapes[] = {
     {Shape::kDistinct, "distinct", "short names, distinct times", 1.2, 1.2},
     {Shape::kSame, "same", "short names, one time", 1.4, 1.4},
     {Shape::kLong, "long", "200-character shared stem, one time", 3.0, 6.0},
-    {Shape::kCase, "case", "names differing only in case, one time", 4.0, 8.0},
-    {Shape::kMax, "max", "255-byte names sharing all but their number, one time", 4.0, 8.0},
+    {Shape::kCase, "case", "names differing only in case, one time", 3.0, 8.1},
+    {Shape::kMax, "max", "255-byte names sharing all but their number, one time", 2.8, 6.9},
 };
 
 struct Options {
