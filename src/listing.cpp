@@ -149,8 +149,14 @@ struct CollationWindow {
                                    : (other.below ? std::strong_ordering::greater
                                                   : std::strong_ordering::less);
     }
-    const int order = std::memcmp(bytes.data(), other.bytes.data(), std::min(length, other.length));
-    if (order != 0) return order <=> 0;
+    // Keys mostly differ in their first bytes, which a plain loop finds sooner than
+    // a call does.
+    const std::size_t common = std::min(length, other.length);
+    for (std::size_t i = 0; i < common; ++i) {
+      if (bytes[i] != other.bytes[i]) {
+        return static_cast<unsigned char>(bytes[i]) <=> static_cast<unsigned char>(other.bytes[i]);
+      }
+    }
     if (length != other.length) return length <=> other.length;
     // A whole key is less than a longer key that starts with the same bytes.
     return !complete <=> !other.complete;

@@ -181,7 +181,9 @@ class PosixPlatform final : public Platform {
   std::string CollationKey(std::string_view text) override {
     // Case is folded first, so that the locale's collation sees no case at all;
     // bytes that do not decode stand for distinct characters of their own.
-    folded_.clear();
+    // A byte gives at most one character, and the text ends in a NUL for wcsxfrm.
+    if (folded_.size() < text.size() + 1) folded_.resize(text.size() + 1);
+    wchar_t* folded = folded_.data();
     std::mbstate_t state{};
     for (std::size_t i = 0; i < text.size();) {
       const auto byte = static_cast<unsigned char>(text[i]);
@@ -199,12 +201,13 @@ class PosixPlatform final : public Platform {
         }
       }
       if (wide == 0) wide = 0xDC00;
-      folded_.push_back(static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wide))));
+      *folded++ = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wide)));
       i += used;
     }
-    folded_.push_back(L'\0');
+    *folded++ = L'\0';
 
-    if (weights_.size() < 4 * folded_.size()) weights_.resize(4 * folded_.size());
+    const auto length = static_cast<std::size_t>(folded - folded_.data());
+    if (weights_.size() < 4 * length) weights_.resize(4 * length);
     std::size_t needed = std::wcsxfrm(weights_.data(), folded_.data(), weights_.size());
     if (needed >= weights_.size()) {
       weights_.resize(needed + 1);
