@@ -130,8 +130,10 @@ constexpr std::size_t kNameChunkSize = 256 * 1024;
 
 // Most collation keys of one time part within a few bytes of where they leave the
 // first key, so only that key is held whole, and of every other key a few bytes
-// from that point; the whole keys of the rare remaining ties are never held at once.
+// from that point; the whole keys of a remaining tie are held at once only while
+// they take little room.
 constexpr std::size_t kCollationWindowSize = 24;
+constexpr std::size_t kWholeKeysLimit = 4 << 20;
 
 // Where an entry's collation key stands against its group's reference key.
 struct CollationWindow {
@@ -188,6 +190,32 @@ struct Collated {
   IndexEntry entry;
 };
 
+// Orders a tie by the whole collation keys of its entries, then by their names, if
+// those keys fit in kWholeKeysLimit bytes; false, with the tie unchanged, if not.
+bool OrderByWholeKeys(Platform& platform, std::span<Collated> tie) {
+  struct Keyed {
+    std::size_t start;
+    std::size_t length;
+    IndexEntry entry;
+  };
+  std::string keys;
+  std::vector<Keyed> keyed;
+  keyed.reserve(tie.size());
+  for (const Collated& item : tie) {
+    const std::string key = platform.CollationKey(item.entry.Name());
+    if (keys.size() + key.size() > kWholeKeysLimit) return false;
+    keyed.push_back({keys.size(), key.size(), item.entry});
+    keys += key;
+  }
+  const auto key_of = [&](const Keyed& k) { return std::string_view(keys).substr(k.start, k.length); };
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    const auto by_key = key_of(a) <=> key_of(b);
+    return by_key != 0 ? by_key < 0 : a.entry.Name() < b.entry.Name();
+  });
+  for (std::size_t i = 0; i < tie.size(); ++i) tie[i].entry = keyed[i].entry;
+  return true;
+}
+
 // Orders entries of one time whose collation keys all start with the same `known`
 // bytes: by key, then by the name's bytes.
 void OrderByCollation(Platform& platform, std::span<Collated> group, std::size_t known) {
@@ -202,12 +230,12 @@ void OrderByCollation(Platform& platform, std::span<Collated> group, std::size_t
   };
   std::sort(group.begin(), group.end(), order);
 
-  // Keys that agree on all bytes kept of them and go on are ordered again by the
-  // bytes that follow.
+  // Keys that agree on all bytes kept of them and go on are ordered again: by their
+  // whole keys when those take little room, else by the bytes that follow.
   for (auto tie = group.begin(); tie != group.end();) {
     const auto end = std::find_if(tie + 1, group.end(),
                                   [&](const Collated& c) { return (c.window <=> tie->window) != 0; });
-    if (end - tie > 1 && !tie->window.complete) {
+    if (end - tie > 1 && !tie->window.complete && !OrderByWholeKeys(platform, {tie, end})) {
       OrderByCollation(platform, {tie, end}, tie->window.shared + kCollationWindowSize);
     }
     tie = end;
