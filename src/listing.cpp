@@ -165,6 +165,8 @@ struct CollationWindow {
   }
 };
 
+// The window of `key` against `reference`; the two share at least their first `known`
+// bytes, which are not compared again.
 CollationWindow MakeWindow(std::string_view key, std::string_view reference, std::size_t known) {
   const std::size_t limit = std::min(key.size(), reference.size());
   const std::size_t shared =
@@ -185,6 +187,7 @@ CollationWindow MakeWindow(std::string_view key, std::string_view reference, std
   return window;
 }
 
+// An entry of one time being ordered, with the window of its collation key.
 struct Collated {
   CollationWindow window;
   IndexEntry entry;
