@@ -200,23 +200,122 @@ char* WriteDisplayDate(const SortKey& key, std::string_view separator, char* out
 
 constexpr std::size_t kNameChunkSize = 256 * 1024;
 
-// Most names differ within the first bytes of their collation keys, so those bytes
-// are kept for every entry of a time; full keys are made only where they tie.
-constexpr std::size_t kCollationPrefixSize = 24;
+// Most collation keys of one time part within a few bytes of where they leave the
+// first key, so only that key is held whole, and of every other key a few bytes
+// from that point; the whole keys of a remaining tie are held at once only while
+// they take little room.
+constexpr std::size_t kCollationWindowSize = 24;
+constexpr std::size_t kWholeKeysLimit = 4 << 20;
 
-struct CollationPrefix {
-  std::array<char, kCollationPrefixSize> bytes;
+// Where an entry's collation key stands against its group's reference key.
+struct CollationWindow {
+  std::uint32_t shared;  // the length of the prefix the key shares with the reference
+  bool below;            // the key is less than the reference
+  bool complete;         // the key ends within `bytes`
   std::uint8_t length;
-  bool complete;  // the whole key fits in `bytes`
-  std::strong_ordering operator<=>(const CollationPrefix& other) const {
-    const int order = std::memcmp(bytes.data(), other.bytes.data(), std::min(length, other.length));
-    if (order != 0) return order <=> 0;
+  std::array<char, kCollationWindowSize> bytes;  // the key's bytes from `shared` on
+
+  std::strong_ordering operator<=>(const CollationWindow& other) const {
+    // A key that leaves the reference sooner than another lies on the side it left
+    // to, while the other still runs with the reference there.
+    if (shared != other.shared) {
+      return shared < other.shared ? (below ? std::strong_ordering::less : std::strong_ordering::greater)
+                                   : (other.below ? std::strong_ordering::greater
+                                                  : std::strong_ordering::less);
+    }
+    // Keys mostly differ in their first bytes, which a plain loop finds sooner than
+    // a call does.
+    const std::size_t common = std::min(length, other.length);
+    for (std::size_t i = 0; i < common; ++i) {
+      if (bytes[i] != other.bytes[i]) {
+        return static_cast<unsigned char>(bytes[i]) <=> static_cast<unsigned char>(other.bytes[i]);
+      }
+    }
     if (length != other.length) return length <=> other.length;
     // A whole key is less than a longer key that starts with the same bytes.
     return !complete <=> !other.complete;
   }
-  bool operator==(const CollationPrefix& other) const { return (*this <=> other) == 0; }
 };
+
+// The window of `key` against `reference`; the two share at least their first `known`
+// bytes, which are not compared again.
+CollationWindow MakeWindow(std::string_view key, std::string_view reference, std::size_t known) {
+  const std::size_t limit = std::min(key.size(), reference.size());
+  const std::size_t shared =
+      known >= limit ? limit
+                     : static_cast<std::size_t>(
+                           std::mismatch(key.begin() + known, key.begin() + limit, reference.begin() + known)
+                               .first -
+                           key.begin());
+  CollationWindow window{};
+  window.shared = static_cast<std::uint32_t>(shared);
+  window.below = shared == key.size() ? shared < reference.size()
+                                      : shared < reference.size() &&
+                                            static_cast<unsigned char>(key[shared]) <
+                                                static_cast<unsigned char>(reference[shared]);
+  window.length = static_cast<std::uint8_t>(std::min(key.size() - shared, kCollationWindowSize));
+  window.complete = key.size() - shared <= kCollationWindowSize;
+  std::memcpy(window.bytes.data(), key.data() + shared, window.length);
+  return window;
+}
+
+// An entry of one time being ordered, with the window of its collation key.
+struct Collated {
+  CollationWindow window;
+  IndexEntry entry;
+};
+
+// Orders a tie by the whole collation keys of its entries, then by their names, if
+// those keys fit in kWholeKeysLimit bytes; false, with the tie unchanged, if not.
+bool OrderByWholeKeys(Platform& platform, std::span<Collated> tie) {
+  struct Keyed {
+    std::size_t start;
+    std::size_t length;
+    IndexEntry entry;
+  };
+  std::string keys;
+  std::vector<Keyed> keyed;
+  keyed.reserve(tie.size());
+  for (const Collated& item : tie) {
+    const std::string key = platform.CollationKey(item.entry.Name());
+    if (keys.size() + key.size() > kWholeKeysLimit) return false;
+    keyed.push_back({keys.size(), key.size(), item.entry});
+    keys += key;
+  }
+  const auto key_of = [&](const Keyed& k) { return std::string_view(keys).substr(k.start, k.length); };
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    const auto by_key = key_of(a) <=> key_of(b);
+    return by_key != 0 ? by_key < 0 : a.entry.Name() < b.entry.Name();
+  });
+  for (std::size_t i = 0; i < tie.size(); ++i) tie[i].entry = keyed[i].entry;
+  return true;
+}
+
+// Orders entries of one time whose collation keys all start with the same `known`
+// bytes: by key, then by the name's bytes.
+void OrderByCollation(Platform& platform, std::span<Collated> group, std::size_t known) {
+  const std::string reference = platform.CollationKey(group.front().entry.Name());
+  group.front().window = MakeWindow(reference, reference, known);
+  for (Collated& item : group.subspan(1)) {
+    item.window = MakeWindow(platform.CollationKey(item.entry.Name()), reference, known);
+  }
+  const auto order = [](const Collated& a, const Collated& b) {
+    const auto by_window = a.window <=> b.window;
+    return by_window != 0 ? by_window < 0 : a.entry.Name() < b.entry.Name();
+  };
+  std::sort(group.begin(), group.end(), order);
+
+  // Keys that agree on all bytes kept of them and go on are ordered again: by their
+  // whole keys when those take little room, else by the bytes that follow.
+  for (auto tie = group.begin(); tie != group.end();) {
+    const auto end = std::find_if(tie + 1, group.end(),
+                                  [&](const Collated& c) { return (c.window <=> tie->window) != 0; });
+    if (end - tie > 1 && !tie->window.complete && !OrderByWholeKeys(platform, {tie, end})) {
+      OrderByCollation(platform, {tie, end}, tie->window.shared + kCollationWindowSize);
+    }
+    tie = end;
+  }
+}
 
 }  // namespace
 
@@ -288,44 +387,9 @@ void EntryList::OrderSameTime(std::span<IndexEntry> run) {
   // Entries of one time share the sort key, the display date and the link opening,
   // and the rest of their lines comes down to their names: the names' collation
   // decides, then their bytes, so that names differing only in case keep an order.
-  struct Collated {
-    CollationPrefix prefix;
-    IndexEntry entry;
-  };
-  std::vector<Collated> collated;
-  collated.reserve(run.size());
-  for (const IndexEntry& entry : run) {
-    const std::string key = platform_.CollationKey(entry.Name());
-    Collated item{{}, entry};
-    item.prefix.length = static_cast<std::uint8_t>(std::min(key.size(), kCollationPrefixSize));
-    item.prefix.complete = key.size() <= kCollationPrefixSize;
-    std::memcpy(item.prefix.bytes.data(), key.data(), item.prefix.length);
-    collated.push_back(item);
-  }
-  std::sort(collated.begin(), collated.end(),
-            [](const Collated& a, const Collated& b) { return a.prefix < b.prefix; });
-
-  for (auto tie = collated.begin(); tie != collated.end();) {
-    auto end = std::find_if(tie, collated.end(),
-                            [&](const Collated& c) { return c.prefix != tie->prefix; });
-    if (end - tie > 1) {
-      struct Full {
-        std::string key;
-        IndexEntry entry;
-      };
-      std::vector<Full> full;
-      full.reserve(static_cast<std::size_t>(end - tie));
-      for (auto it = tie; it != end; ++it) {
-        full.push_back({tie->prefix.complete ? std::string() : platform_.CollationKey(it->entry.Name()),
-                        it->entry});
-      }
-      std::sort(full.begin(), full.end(), [](const Full& a, const Full& b) {
-        return a.key != b.key ? a.key < b.key : a.entry.Name() < b.entry.Name();
-      });
-      for (std::size_t i = 0; i < full.size(); ++i) tie[static_cast<std::ptrdiff_t>(i)].entry = full[i].entry;
-    }
-    tie = end;
-  }
+  std::vector<Collated> collated(run.size());
+  for (std::size_t i = 0; i < run.size(); ++i) collated[i].entry = run[i];
+  OrderByCollation(platform_, collated, 0);
   for (std::size_t i = 0; i < run.size(); ++i) run[i] = collated[i].entry;
 }
 

@@ -244,4 +244,24 @@ TEST(EndToEnd, AFewThousandDocumentsGiveExactlyTheExpectedIndex) {
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), expected);
 }
 
+TEST(EndToEnd, LongNamesOfOneTimeAreOrderedInMemoryNearTheIndexSize) {
+  // Names that share all but their last bytes make the longest collation keys, and
+  // all of them must be ordered by those keys at once.
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  constexpr int kCount = 4000;
+  const std::string stem(245, 'k');
+  for (int i = 0; i < kCount; ++i) {
+    WriteDocument(folder / (stem + std::to_string(10000 + i) + ".html"), "", kMarch2009);
+  }
+  const RunResult result = RunProgram(program, {}, TestEnvironment("en_US.UTF-8"), folder.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const std::string index = ReadWholeFile(folder / "pageindex.html");
+  const std::string first = Line("05/03/2009", stem + "13999.html");
+  EXPECT_EQ(index.substr(0, first.size()), first);
+  EXPECT_EQ(index.size(), kCount * first.size());
+  const long index_kib = static_cast<long>(index.size() / 1024);
+  EXPECT_LE(result.peak_kib, 2 * index_kib + 16 * 1024) << "index " << index_kib << " KiB";
+}
+
 }  // namespace

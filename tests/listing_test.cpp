@@ -204,6 +204,52 @@ TEST(EntryList, AWholeKeyComesBeforeALongerKeyThatStartsWithIt) {
   }
 }
 
+// The names listed, greatest first: by their keys (the fake's folds "A" only), then bytes.
+std::vector<std::string> InIndexOrder(std::vector<std::string> names) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(c == 'A' ? 'a' : c);
+    return text;
+  };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    return lower(a) != lower(b) ? lower(a) > lower(b) : a > b;
+  });
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+TEST(EntryList, NamesOfOneTimeStandInTheOrderOfTheirWholeKeysWhateverTheirPrefixes) {
+  // Names made of three byte values share prefixes of every length, some beyond the bytes
+  // kept of a key, and some are whole prefixes of others or repeat.
+  std::mt19937 random(11);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> names = {""};
+    std::vector<FakeEntry> files;
+    for (int i = 0; i < 300; ++i) {
+      std::string name = names[random() % names.size()];
+      for (auto added = 1 + random() % 40; added > 0; --added) name += "aA\xE9"[random() % 3];
+      names.push_back(name);
+      files.push_back({name, kNoon});
+    }
+    names.erase(names.begin());
+    EXPECT_EQ(ListedNames(files), InIndexOrder(names));
+  }
+}
+
+TEST(EntryList, ATieTooLargeToHoldWholeStandsInTheOrderOfItsWholeKeys) {
+  // The first name leaves all others at their first byte, and they share the next 24
+  // bytes, then go on for so long that their whole keys are not held at once.
+  std::mt19937 random(5);
+  std::vector<std::string> names = {"b"};
+  std::vector<FakeEntry> files = {{"b", kNoon}};
+  for (int i = 0; i < 1000; ++i) {
+    std::string name(24, 'a');
+    for (int k = 0; k < 2000; ++k) name += "aA\xE9"[random() % 3];
+    names.push_back(name);
+    files.push_back({name, kNoon});
+  }
+  EXPECT_EQ(ListedNames(files), InIndexOrder(names));
+}
+
 TEST(EntryList, AnInvalidTimeLeavesTheListUnchanged) {
   FakePlatform platform;
   EntryList entries(platform);

@@ -34,6 +34,7 @@ struct RunResult {
   int exit_status = -1;
   std::string out;
   std::string err;
+  long peak_kib = 0;  // the run's peak resident memory
 };
 
 // Runs `program` with `args` in `working_folder`, with exactly the variables of

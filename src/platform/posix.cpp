@@ -275,7 +275,9 @@ class PosixPlatform final : public Platform {
   std::string CollationKey(std::string_view text) override {
     // Case is folded first, so that the locale's collation sees no case at all;
     // bytes that do not decode stand for distinct characters of their own.
-    folded_.clear();
+    // A byte gives at most one character, and the text ends in a NUL for wcsxfrm.
+    if (folded_.size() < text.size() + 1) folded_.resize(text.size() + 1);
+    wchar_t* folded = folded_.data();
     std::mbstate_t state{};
     for (std::size_t i = 0; i < text.size();) {
       const auto byte = static_cast<unsigned char>(text[i]);
@@ -293,23 +295,25 @@ class PosixPlatform final : public Platform {
         }
       }
       if (wide == 0) wide = 0xDC00;
-      folded_.push_back(static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wide))));
+      *folded++ = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wide)));
       i += used;
     }
-    folded_.push_back(L'\0');
+    *folded++ = L'\0';
 
-    if (weights_.size() < 4 * folded_.size()) weights_.resize(4 * folded_.size());
+    const auto length = static_cast<std::size_t>(folded - folded_.data());
+    if (weights_.size() < 4 * length) weights_.resize(4 * length);
     std::size_t needed = std::wcsxfrm(weights_.data(), folded_.data(), weights_.size());
     if (needed >= weights_.size()) {
       weights_.resize(needed + 1);
       needed = std::wcsxfrm(weights_.data(), folded_.data(), weights_.size());
     }
 
-    std::string key(4 * needed, '\0');
-    char* out = key.data();
+    // The weights are encoded in a buffer kept for every key, so that the key itself
+    // takes only the room it needs.
+    if (encoded_.size() < 4 * needed) encoded_.resize(4 * needed);
+    char* out = encoded_.data();
     for (std::size_t i = 0; i < needed; ++i) out = PutWeight(out, static_cast<std::uint32_t>(weights_[i]));
-    key.resize(static_cast<std::size_t>(out - key.data()));
-    return key;
+    return std::string(encoded_.data(), out);
   }
 
   NameCharacter ReadNameCharacter(std::string_view bytes) override {
@@ -425,6 +429,7 @@ class PosixPlatform final : public Platform {
 
   std::vector<wchar_t> folded_;
   std::vector<wchar_t> weights_;
+  std::vector<char> encoded_;
 };
 
 }  // namespace
