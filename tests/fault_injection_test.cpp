@@ -11,34 +11,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <set>
 #include <thread>
 
+#include "linked_name.h"
 #include "test_folder.h"
 
 namespace {
 
 constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
 
-
-// The names the index links to, in its order: the link targets with their percent
-// escapes undone (the names of these tests hold no markup character).
+// The names the index links to, in its order.
 std::vector<std::string> ListedNames(const std::string& index) {
   std::vector<std::string> names;
-  static const std::regex kLine("<a href=\"([^\"]*)\">[^<]*</a><br>\r\n");
-  for (auto it = std::sregex_iterator(index.begin(), index.end(), kLine); it != std::sregex_iterator(); ++it) {
-    const std::string target = (*it)[1];
-    std::string name;
-    for (std::size_t i = 0; i < target.size(); ++i) {
-      if (target[i] == '%' && i + 2 < target.size()) {
-        name += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else {
-        name += target[i];
-      }
-    }
-    names.push_back(name);
+  for (std::size_t start = 0, end; (end = index.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    names.push_back(LinkedName(std::string_view(index).substr(start, end - start)));
   }
   return names;
 }

@@ -8,6 +8,7 @@
 
 #include "failures.h"
 #include "fake_platform.h"
+#include "linked_name.h"
 
 namespace {
 
@@ -30,12 +31,10 @@ std::vector<std::string> Listed(const std::vector<FakeEntry>& files, char separa
   return Lines(output);
 }
 
+// The names the lines link to, in order.
 std::vector<std::string> ListedNames(const std::vector<FakeEntry>& files) {
   std::vector<std::string> names;
-  for (const std::string& line : Listed(files)) {
-    const std::size_t start = line.find('>') + 1;
-    names.push_back(line.substr(start, line.find("</a>") - start));
-  }
+  for (const std::string& line : Listed(files)) names.push_back(LinkedName(line));
   return names;
 }
 
