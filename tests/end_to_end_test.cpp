@@ -260,8 +260,11 @@ TEST(EndToEnd, LongNamesOfOneTimeAreOrderedInMemoryNearTheIndexSize) {
   const std::string first = Line("05/03/2009", stem + "13999.html");
   EXPECT_EQ(index.substr(0, first.size()), first);
   EXPECT_EQ(index.size(), kCount * first.size());
+#ifndef PAGEINDEX_SANITIZED
+  // Under the sanitizers their own shadow memory and quarantine would be counted too.
   const long index_kib = static_cast<long>(index.size() / 1024);
   EXPECT_LE(result.peak_kib, 2 * index_kib + 16 * 1024) << "index " << index_kib << " KiB";
+#endif
 }
 
 }  // namespace
