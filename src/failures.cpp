@@ -2,15 +2,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/platform.h"
 
 std::string TrimErrorText(std::string text) {
-  while (!text.empty() &&
-         (static_cast<unsigned char>(text.back()) < 0x21 || text.back() == '.')) {
-    text.pop_back();
+  // Japanese system texts end in the ideographic full stop.
+  constexpr std::string_view kIdeographicFullStop = "\xE3\x80\x82";
+  for (;;) {
+    if (!text.empty() && (static_cast<unsigned char>(text.back()) < 0x21 || text.back() == '.')) {
+      text.pop_back();
+    } else if (text.ends_with(kIdeographicFullStop)) {
+      text.resize(text.size() - kIdeographicFullStop.size());
+    } else {
+      return text;
+    }
   }
-  return text;
 }
 
 namespace {
@@ -67,12 +74,13 @@ std::size_t ComposeFailureReport(const char* class_name, const char* module,
 
 void ReportFailure(const Exception& failure, Platform& platform) {
   static char report[kFailureReportSize];
-  char module[512];
+  // Room for the longest file name Windows allows (255 UTF-16 units) in UTF-8.
+  char module[768];
   std::uintptr_t offset = 0;
   platform.DescribeCodeAddress(failure.RaiseAddress(), module, sizeof module, offset);
   std::size_t length =
       ComposeFailureReport(failure.ClassName(), module, offset, failure.Message(), report);
-  platform.ToConsoleCodePage(report, length);
+  length = platform.ToConsoleCodePage(report, length);
   platform.WriteStandardError(report, length);
   platform.WriteStandardError("\r\n", 2);
 }

@@ -61,6 +61,11 @@ class FakePlatform : public Platform {
     return std::make_unique<Listing>(*this);
   }
 
+  // The fake's names are Latin-1: each byte is the character of its own value.
+  NameCharacter ReadNameCharacter(std::string_view bytes) override {
+    return {static_cast<unsigned char>(bytes.front()), 1};
+  }
+
   std::optional<std::string> DateSeparatorSetting() override { return date_separator_setting; }
 
   std::string CollationKey(std::string_view text) override {
@@ -96,7 +101,7 @@ class FakePlatform : public Platform {
     std::snprintf(module, module_size, "pageindex");
     offset = 0x1234;
   }
-  void ToConsoleCodePage(char*, std::size_t) override {}
+  std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
   void WriteStandardError(const char* data, std::size_t size) override {
     standard_error.append(data, size);
   }

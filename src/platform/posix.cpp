@@ -21,7 +21,6 @@
 namespace {
 
 bool IsSlash(unsigned char byte) { return byte == '/'; }
-bool NoLeadBytes(unsigned char) { return false; }
 
 bool EndsWithIgnoringAsciiCase(std::string_view name, std::string_view ending) {
   if (name.size() < ending.size()) return false;
@@ -166,6 +165,17 @@ class PosixPlatform final : public Platform {
     return std::make_unique<PosixFolderListing>(handle, pattern.substr(star + 1));
   }
 
+  NameCharacter ReadNameCharacter(std::string_view bytes) override {
+    // Names are in the locale's multibyte character set, whose wide characters are
+    // code points with glibc.
+    std::mbstate_t state{};
+    wchar_t character = 0;
+    const std::size_t length = std::mbrtowc(&character, bytes.data(), bytes.size(), &state);
+    if (length == 0) return {0, 1};
+    if (length > bytes.size()) return {kNoCharacter, 1};
+    return {static_cast<char32_t>(character), length};
+  }
+
   std::optional<std::string> DateSeparatorSetting() override {
     // The separator is the literal text between the first two conversions of the
     // locale's date format, as in "%d.%m.%Y".
@@ -251,7 +261,7 @@ class PosixPlatform final : public Platform {
     Dl_info info{};
     Dl_info own{};
     const bool found = dladdr(address, &info) != 0;
-    dladdr(reinterpret_cast<const void*>(&NoLeadBytes), &own);
+    dladdr(reinterpret_cast<const void*>(&IsSlash), &own);
     offset = reinterpret_cast<std::uintptr_t>(address);
     if (found) offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
     // For the program itself the loader only knows the name it was started by,
@@ -269,7 +279,7 @@ class PosixPlatform final : public Platform {
     module[module_size - 1] = '\0';
   }
 
-  void ToConsoleCodePage(char*, std::size_t) override {}
+  std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
 
   void WriteStandardError(const char* data, std::size_t size) override {
     std::size_t written = 0;
@@ -295,7 +305,7 @@ class PosixPlatform final : public Platform {
 }  // namespace
 
 const PathSyntax& NativePathSyntax() {
-  static constexpr PathSyntax kSyntax{'/', IsSlash, NoLeadBytes};
+  static constexpr PathSyntax kSyntax{'/', IsSlash};
   return kSyntax;
 }
 
