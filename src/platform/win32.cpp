@@ -284,10 +284,13 @@ class Win32Platform final : public Platform {
     // Static, as the report may be written when memory is exhausted.
     static wchar_t path[kLongestPath];
     const DWORD length = GetModuleFileNameW(holder, path, kLongestPath);
-    const std::wstring_view whole(path, std::min<std::size_t>(length, kLongestPath));
-    const std::size_t last = whole.find_last_of(L"\\:");
-    const std::wstring_view name = last == std::wstring_view::npos ? whole : whole.substr(last + 1);
-    module[PutUtf8(name, module, module_size - 1)] = '\0';
+    std::size_t start = std::min<std::size_t>(length, kLongestPath);
+    const std::size_t end = start;
+    while (start > 0 && !(path[start - 1] < 0x80 &&
+                          IsDelimiter(static_cast<unsigned char>(path[start - 1])))) {
+      --start;
+    }
+    module[PutUtf8({path + start, end - start}, module, module_size - 1)] = '\0';
   }
 
   std::size_t ToConsoleCodePage(char* text, std::size_t length) override {
