@@ -71,7 +71,8 @@ struct NameCharacter {
   char32_t code_point;
   std::size_t length;
 };
-// The code point of bytes that start no character of the names' character set.
+
+// The code point given for a byte that starts no character of the names' character set.
 inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 
 // A handle to an open file; kNoFile stands for none.
@@ -99,16 +100,17 @@ class Platform {
   virtual std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern,
                                                     int& error) = 0;
 
-  // Reads the character that starts `bytes` (never empty) in the character set
-  // that folder entry names are written in; kNoCharacter with length 1 when the first byte starts none.
-  virtual NameCharacter ReadNameCharacter(std::string_view bytes) = 0;
-
   // The locale's date separator setting in the names' character set, or nothing when
   // it cannot be read.
   virtual std::optional<std::string> DateSeparatorSetting() = 0;
   // A key for `text` under the locale's case-insensitive collation: keys compare
   // bytewise as the texts compare; texts that differ only in case get equal keys.
   virtual std::string CollationKey(std::string_view text) = 0;
+  // Reads the character that starts `bytes` (never empty) in the character set that
+  // folder entry names are written in; kNoCharacter with length 1 when the first byte
+  // starts none. Every such set keeps a byte below 0x80 that starts a character as
+  // that ASCII character.
+  virtual NameCharacter ReadNameCharacter(std::string_view bytes) = 0;
 
   // Creates `path`, or truncates it if it exists, for exclusive reading and writing;
   // on failure returns kNoFile and stores the error code.

@@ -165,17 +165,6 @@ class PosixPlatform final : public Platform {
     return std::make_unique<PosixFolderListing>(handle, pattern.substr(star + 1));
   }
 
-  NameCharacter ReadNameCharacter(std::string_view bytes) override {
-    // Names are in the locale's multibyte character set, whose wide characters are
-    // code points with glibc.
-    std::mbstate_t state{};
-    wchar_t character = 0;
-    const std::size_t length = std::mbrtowc(&character, bytes.data(), bytes.size(), &state);
-    if (length == 0) return {0, 1};
-    if (length > bytes.size()) return {kNoCharacter, 1};
-    return {static_cast<char32_t>(character), length};
-  }
-
   std::optional<std::string> DateSeparatorSetting() override {
     // The separator is the literal text between the first two conversions of the
     // locale's date format, as in "%d.%m.%Y".
@@ -226,6 +215,17 @@ class PosixPlatform final : public Platform {
     for (std::size_t i = 0; i < needed; ++i) out = PutWeight(out, static_cast<std::uint32_t>(weights_[i]));
     key.resize(static_cast<std::size_t>(out - key.data()));
     return key;
+  }
+
+  NameCharacter ReadNameCharacter(std::string_view bytes) override {
+    // Names are in the locale's multibyte character set, whose wide characters are
+    // code points with glibc.
+    std::mbstate_t state{};
+    wchar_t character = 0;
+    const std::size_t length = std::mbrtowc(&character, bytes.data(), bytes.size(), &state);
+    if (length == 0) return {0, 1};
+    if (length > bytes.size()) return {kNoCharacter, 1};
+    return {static_cast<char32_t>(character), length};
   }
 
   FileHandle CreateIndexFile(const std::string& path, int& error) override {

@@ -218,10 +218,6 @@ class Win32Platform final : public Platform {
     return std::make_unique<Win32FolderListing>(find, first);
   }
 
-  NameCharacter ReadNameCharacter(std::string_view bytes) override {
-    return DecodeUtf8(bytes, false);
-  }
-
   std::optional<std::string> DateSeparatorSetting() override {
     // The setting holds at most three characters and its NUL.
     wchar_t setting[16];
@@ -244,6 +240,10 @@ class Win32Platform final : public Platform {
                  reinterpret_cast<LPWSTR>(key.data()), size);
     while (!key.empty() && key.back() == '\0') key.pop_back();
     return key;
+  }
+
+  NameCharacter ReadNameCharacter(std::string_view bytes) override {
+    return DecodeUtf8(bytes, false);
   }
 
   FileHandle CreateIndexFile(const std::string& path, int& error) override {
