@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "check.h"
 #include "folder_scan.h"
@@ -14,27 +13,15 @@
 
 namespace {
 
-// Where each character of `path` starts, under the syntax's double-byte rule.
-std::vector<bool> CharacterStarts(std::string_view path, const PathSyntax& syntax) {
-  std::vector<bool> starts(path.size(), false);
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    starts[i] = true;
-    if (syntax.is_lead_byte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) ++i;
-  }
-  return starts;
-}
-
-bool IsDelimiterAt(std::string_view path, const std::vector<bool>& starts, std::size_t i,
-                   const PathSyntax& syntax) {
+bool IsDelimiterAt(std::string_view path, std::size_t i, const PathSyntax& syntax) {
   const auto byte = static_cast<unsigned char>(path[i]);
-  return starts[i] && byte != 0 && syntax.is_delimiter(byte);
+  return byte != 0 && syntax.is_delimiter(byte);
 }
 
 void CheckPath(std::string_view path, const PathSyntax& syntax) {
-  const std::vector<bool> starts = CharacterStarts(path, syntax);
   std::size_t component = 0;  // where the last component starts
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsDelimiterAt(path, starts, i, syntax)) component = i + 1;
+    if (IsDelimiterAt(path, i, syntax)) component = i + 1;
   }
 
   const std::string folder = ProgramFolder(path, syntax);
@@ -49,11 +36,10 @@ void CheckPath(std::string_view path, const PathSyntax& syntax) {
   const std::string_view kept(index.data(), index.size() - 5);
   Check(path.starts_with(kept) && kept.size() >= component);
   if (kept.size() < path.size()) {
-    // What was replaced is an extension: a dot that starts a character, and no
-    // later dot or delimiter.
-    Check(path[kept.size()] == '.' && starts[kept.size()]);
+    // What was replaced is an extension: a dot, and no later dot or delimiter.
+    Check(path[kept.size()] == '.');
     for (std::size_t i = kept.size() + 1; i < path.size(); ++i) {
-      Check(!(starts[i] && path[i] == '.') && !IsDelimiterAt(path, starts, i, syntax));
+      Check(path[i] != '.' && !IsDelimiterAt(path, i, syntax));
     }
   }
 }
@@ -63,6 +49,6 @@ void CheckPath(std::string_view path, const PathSyntax& syntax) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view path(reinterpret_cast<const char*>(data), size);
   CheckPath(path, kSlashSyntax);
-  CheckPath(path, kDoubleByteSyntax);
+  CheckPath(path, kBackslashSyntax);
   return 0;
 }

@@ -8,11 +8,17 @@
 #include "platform/platform.h"
 
 std::string TrimErrorText(std::string text) {
-  while (!text.empty() &&
-         (static_cast<unsigned char>(text.back()) < 0x21 || text.back() == '.')) {
-    text.pop_back();
+  // Japanese system texts end in the ideographic full stop.
+  constexpr char kIdeographicFullStop[] = "\xE3\x80\x82";
+  for (;;) {
+    if (!text.empty() && (static_cast<unsigned char>(text.back()) < 0x21 || text.back() == '.')) {
+      text.pop_back();
+    } else if (text.ends_with(kIdeographicFullStop)) {
+      text.resize(text.size() - (sizeof kIdeographicFullStop - 1));
+    } else {
+      return text;
+    }
   }
-  return text;
 }
 
 namespace {
@@ -88,12 +94,13 @@ bool SetMemoryAsideForFailures() {
 
 void ReportFailure(const Exception& failure, Platform& platform) {
   static char report[kFailureReportSize];
-  char module[512];
+  // Room for the longest file name Windows allows (255 UTF-16 units) in UTF-8.
+  char module[768];
   std::uintptr_t offset = 0;
   platform.DescribeCodeAddress(failure.RaiseAddress(), module, sizeof module, offset);
   std::size_t length =
       ComposeFailureReport(failure.ClassName(), module, offset, failure.Message(), report);
-  platform.ToConsoleCodePage(report, length);
+  length = platform.ToConsoleCodePage(report, length);
   platform.WriteStandardError(report, length);
   platform.WriteStandardError("\r\n", 2);
 }

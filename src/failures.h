@@ -63,8 +63,9 @@ template <class E>
   throw failure;
 }
 
-// The system's error text with its end stripped: trailing bytes below 0x21 and
-// full stops are removed, so "Access denied.\r\n" becomes "Access denied".
+// The system's error text with its end stripped: trailing bytes below 0x21 and full
+// stops ("." and the ideographic "。") are removed, so "Access denied.\r\n" becomes
+// "Access denied".
 std::string TrimErrorText(std::string text);
 
 // Room for one failure report, including its terminating NUL.

@@ -70,6 +70,9 @@ TEST(ErrorText, LosesTrailingBlanksControlsAndFullStops) {
   EXPECT_EQ(TrimErrorText("a. . \t"), "a");
   EXPECT_EQ(TrimErrorText("...\n"), "");
   EXPECT_EQ(TrimErrorText("v1.2 x"), "v1.2 x");
+  EXPECT_EQ(TrimErrorText("\xE6\x8B\x92\xE5\x90\xA6\xE3\x80\x82\r\n"), "\xE6\x8B\x92\xE5\x90\xA6");
+  EXPECT_EQ(TrimErrorText("a\xE3\x80\x82.\xE3\x80\x82 "), "a");
+  EXPECT_EQ(TrimErrorText("a\xE3\x80"), "a\xE3\x80");
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ class FakePlatform : public Platform {
     std::snprintf(module, module_size, "pageindex");
     offset = 0x1234;
   }
-  void ToConsoleCodePage(char*, std::size_t) override {}
+  std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
   void WriteStandardError(const char* data, std::size_t size) override {
     standard_error.append(data, size);
   }

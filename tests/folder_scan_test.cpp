@@ -53,11 +53,11 @@ TEST(ProgramFolder, EndsAtTheLastDelimiter) {
   const Case cases[] = {
       {&kSlashSyntax, "/srv/pages/pageindex", "/srv/pages/", "/srv/pages/*.html"},
       {&kSlashSyntax, "/srv/a\\b:c/pageindex", "/srv/a\\b:c/", "/srv/a\\b:c/*.html"},
-      {&kDoubleByteSyntax, "C:\\docs\\pageindex.exe", "C:\\docs\\", "C:\\docs\\*.html"},
-      {&kDoubleByteSyntax, "C:pageindex.exe", "C:", "C:\\*.html"},
-      // 0x95 0x5C is one double-byte character whose second byte looks like "\".
-      {&kDoubleByteSyntax, "C:\\docs\\\x95\x5C.exe", "C:\\docs\\", "C:\\docs\\*.html"},
-      {&kDoubleByteSyntax, "C:\\\x95\x5C\\x.exe", "C:\\\x95\x5C\\", "C:\\\x95\x5C\\*.html"},
+      {&kBackslashSyntax, "C:\\docs\\pageindex.exe", "C:\\docs\\", "C:\\docs\\*.html"},
+      {&kBackslashSyntax, "C:pageindex.exe", "C:", "C:\\*.html"},
+      // Every "\" byte is a separator: UTF-8 has none inside a character.
+      {&kBackslashSyntax, "C:\\\xE8\xA1\xA8\\x.exe", "C:\\\xE8\xA1\xA8\\", "C:\\\xE8\xA1\xA8\\*.html"},
+      {&kBackslashSyntax, "C:\\docs\\\x95\x5C.exe", "C:\\docs\\\x95\\", "C:\\docs\\\x95\\*.html"},
   };
   for (const Case& c : cases) {
     const std::string folder = ProgramFolder(c.path, *c.syntax);

@@ -22,11 +22,11 @@ TEST(IndexFilePath, ReplacesTheExtensionOfTheLastComponent) {
       {&kSlashSyntax, "/srv/.exe", "/srv/.html"},
       {&kSlashSyntax, "/srv/a.b\\c", "/srv/a.html"},  // "\" is a name character here
       {&kSlashSyntax, "/srv/a.b:c", "/srv/a.html"},
-      {&kDoubleByteSyntax, "C:\\pages.old\\builder", "C:\\pages.old\\builder.html"},
-      {&kDoubleByteSyntax, "C:\\docs\\pageindex.exe", "C:\\docs\\pageindex.html"},
-      {&kDoubleByteSyntax, "C:a.b:c", "C:a.b:c.html"},
-      // 0x95 0x5C is one character: its "\" byte ends no component, so the dot before counts.
-      {&kDoubleByteSyntax, "C:\\docs\\a.x\x95\x5C", "C:\\docs\\a.html"},
+      {&kBackslashSyntax, "C:\\pages.old\\builder", "C:\\pages.old\\builder.html"},
+      {&kBackslashSyntax, "C:\\docs\\pageindex.exe", "C:\\docs\\pageindex.html"},
+      {&kBackslashSyntax, "C:a.b:c", "C:a.b:c.html"},
+      // UTF-8 has no "\" byte inside a character: 0x5C always ends a component.
+      {&kBackslashSyntax, "C:\\docs\\\xE8\xA1\xA8\xE7\xB4\x99.exe", "C:\\docs\\\xE8\xA1\xA8\xE7\xB4\x99.html"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IndexFilePath(c.executable, *c.syntax), c.index) << c.executable;

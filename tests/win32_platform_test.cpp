@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -16,20 +17,63 @@ namespace {
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
+// The UTF-16 form of UTF-8 text, by the system's own conversion.
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()))));
+  return wide;
+}
+
 TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
   Platform& platform = SystemPlatform();
   const char* const names[] = {"a.html", "B.html", "b.html", "readme.html", "README.html",
-                               "10.html", "9.html", "caf\xE9.html", "cafe.html", "a-b.html",
-                               "ab.html", "20090305070402", "20090305070403", "", "z"};
+                               "10.html", "9.html", "caf\xC3\xA9.html", "cafe.html", "CAF\xC3\x89.html",
+                               "a-b.html", "ab.html", "20090305070402", "20090305070403", "", "z",
+                               "\xC5\x91.html", "o.html", "\xEF\xBC\x91.html", "1.html",
+                               "\xD0\x94\xD0\xBE\xD0\xBC.html", "\xD0\xB4\xD0\xBE\xD0\xBC.html",
+                               "\xE8\xA1\xA8\xE7\xB4\x99.html", "\xF0\x9F\x98\x80.html"};
   for (const char* a : names) {
     for (const char* b : names) {
-      const int system = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a,
-                                        static_cast<int>(std::strlen(a)), b,
-                                        static_cast<int>(std::strlen(b)));
+      const std::wstring wide_a = Wide(a);
+      const std::wstring wide_b = Wide(b);
+      const int system = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wide_a.data(),
+                                        static_cast<int>(wide_a.size()), wide_b.data(),
+                                        static_cast<int>(wide_b.size()));
       ASSERT_NE(system, 0);
       EXPECT_EQ(Sign(platform.CollationKey(a).compare(platform.CollationKey(b))), system - 2)
           << a << " / " << b;
     }
+  }
+}
+
+TEST(Win32Platform, ReadsNameCharactersAsUtf8) {
+  struct Case {
+    std::string bytes;
+    char32_t code_point;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"a.html", U'a', 1},
+      {std::string("\0x", 2), 0, 1},
+      {"\xC3\xA9t\xC3\xA9", 0xE9, 2},
+      {"\xE8\xA1\xA8\xE7\xB4\x99", 0x8868, 3},
+      {"\xF0\x9F\x98\x80", 0x1F600, 4},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+      {"\xE9t\xE9", kNoCharacter, 1},          // Latin-1, not UTF-8
+      {"\x80", kNoCharacter, 1},                // a continuation byte first
+      {"\xC3", kNoCharacter, 1},                // cut short
+      {"\xE8\xA1x", kNoCharacter, 1},          // broken off
+      {"\xC0\xAF", kNoCharacter, 1},           // overlong "/"
+      {"\xE0\x80\xAF", kNoCharacter, 1},       // overlong "/"
+      {"\xED\xA0\x80", kNoCharacter, 1},       // a surrogate half
+      {"\xF4\x90\x80\x80", kNoCharacter, 1},   // past U+10FFFF
+      {"\xFF", kNoCharacter, 1},
+  };
+  for (const Case& c : cases) {
+    const NameCharacter character = SystemPlatform().ReadNameCharacter(c.bytes);
+    EXPECT_EQ(character.code_point, c.code_point) << c.bytes;
+    EXPECT_EQ(character.length, c.length) << c.bytes;
   }
 }
 
@@ -38,8 +82,8 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   GetTempPathA(MAX_PATH, base);
   const std::string folder = std::string(base) + "pageindex-platform-" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(folder.c_str(), nullptr);
-  for (const char* name : {"plain.html", "hidden.html", "other.txt"}) {
-    CloseHandle(CreateFileA((folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  for (const char* name : {"plain.html", "hidden.html", "other.txt", "\xD0\x94\xD0\xBE\xD0\xBC.html"}) {
+    CloseHandle(CreateFileW(Wide(folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   SetFileAttributesA((folder + "\\hidden.html").c_str(), FILE_ATTRIBUTE_HIDDEN);
@@ -54,8 +98,9 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   while ((result = listing->Next(entry)) == 0) attributes[std::string(entry.name)] = entry.attributes;
   EXPECT_EQ(result, kEndOfFolder);
   listing.reset();
-  EXPECT_EQ(attributes.size(), 3u);
+  EXPECT_EQ(attributes.size(), 4u);
   EXPECT_EQ(attributes["plain.html"] & 0x1E, 0u);
+  EXPECT_EQ(attributes.count("\xD0\x94\xD0\xBE\xD0\xBC.html"), 1u);  // Дом, in UTF-8
   EXPECT_NE(attributes["hidden.html"] & kAttributeHidden, 0u);
   EXPECT_NE(attributes["sub.html"] & kAttributeDirectory, 0u);
 
@@ -66,6 +111,38 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   SetFileAttributesA((folder + "\\hidden.html").c_str(), FILE_ATTRIBUTE_NORMAL);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
+}
+
+TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
+  char base[MAX_PATH];
+  GetTempPathA(MAX_PATH, base);
+  std::vector<std::string> folders = {std::string(base) + "pageindex-long-" + std::to_string(GetCurrentProcessId())};
+  for (char letter : {'p', 'q', 'r'}) folders.push_back(folders.back() + "\\" + std::string(100, letter));
+  for (const std::string& folder : folders) CreateDirectoryW((L"\\\\?\\" + Wide(folder)).c_str(), nullptr);
+  const std::string& deep = folders.back();
+  ASSERT_GT(deep.size(), 300u);
+
+  Platform& platform = SystemPlatform();
+  const std::string index = deep + "\\pageindex.html";
+  int error = 0;
+  const FileHandle file = platform.CreateIndexFile(index, error);
+  ASSERT_NE(file, kNoFile) << error;
+  std::size_t written = 0;
+  EXPECT_TRUE(platform.WriteToFile(file, "abc", 3, written));
+  platform.CloseFile(file);
+
+  auto listing = platform.OpenFolder(deep + "\\*.html", error);
+  ASSERT_NE(listing, nullptr) << error;
+  FolderEntry entry;
+  ASSERT_EQ(listing->Next(entry), 0);
+  EXPECT_EQ(entry.name, "pageindex.html");
+  EXPECT_EQ(listing->Next(entry), kEndOfFolder);
+  listing.reset();
+
+  EXPECT_EQ(platform.FullPath(deep + "\\..\\x.html"), folders[2] + "\\x.html");
+  platform.RemoveFile(index);
+  EXPECT_EQ(GetFileAttributesW((L"\\\\?\\" + Wide(index)).c_str()), INVALID_FILE_ATTRIBUTES);
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW((L"\\\\?\\" + Wide(*it)).c_str());
 }
 
 TEST(Win32Platform, NamesTheProgramAndItsErrors) {

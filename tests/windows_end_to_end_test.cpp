@@ -6,17 +6,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+// Paths and names are UTF-8 here, as in the program, and reach the system through
+// its wide calls.
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// `text` in the given code page.
+std::string Encoded(const std::string& text, UINT code_page) {
+  const std::wstring wide = Wide(text);
+  std::string encoded(2 * wide.size(), '\0');
+  encoded.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), encoded.data(),
+                          static_cast<int>(encoded.size()), nullptr, nullptr)));
+  return encoded;
+}
+
+// An absolute path in the form the wide calls take at any length.
+std::wstring SystemPath(const std::string& path) { return L"\\\\?\\" + Wide(path); }
 
 // The program as built, named with the drive through which Windows sees the build tree.
 std::string BuiltProgram() {
@@ -27,38 +46,75 @@ std::string BuiltProgram() {
   return path;
 }
 
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE find = FindFirstFileW((SystemPath(path) + L"\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::string child(4 * name.size(), '\0');
+      child.resize(static_cast<std::size_t>(WideCharToMultiByte(
+          CP_UTF8, 0, name.data(), static_cast<int>(name.size()), child.data(),
+          static_cast<int>(child.size()), nullptr, nullptr)));
+      child = path + "\\" + child;
+      SetFileAttributesW(SystemPath(child).c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        DeleteFileW(SystemPath(child).c_str());
+      }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectoryW(SystemPath(path).c_str());
+}
+
 class TempFolder {
  public:
   TempFolder() {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
     static int made = 0;
-    path_ = std::string(base) + "pageindex-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+    path_ = Narrow(base) + "pageindex-test-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(++made);
-    CreateDirectoryA(path_.c_str(), nullptr);
+    CreateDirectoryW(SystemPath(path_).c_str(), nullptr);
   }
-  ~TempFolder() {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-      SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    fs::remove_all(path_, ignored);
-  }
+  ~TempFolder() { RemoveTree(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
 
  private:
+  static std::string Narrow(const std::wstring& wide) {
+    std::string text(4 * wide.size(), '\0');
+    text.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(),
+                                                             static_cast<int>(wide.size()), text.data(),
+                                                             static_cast<int>(text.size()), nullptr, nullptr)));
+    return text;
+  }
+
   std::string path_;
 };
 
-// Writes a document with its last-write time in UTC.
+// Makes `path` and the folders it is in that do not exist yet; returns it.
+std::string MakeFolder(const std::string& path) {
+  for (std::size_t end = path.find('\\', 3); end != std::string::npos; end = path.find('\\', end + 1)) {
+    CreateDirectoryW(SystemPath(path.substr(0, end)).c_str(), nullptr);
+  }
+  EXPECT_TRUE(CreateDirectoryW(SystemPath(path).c_str(), nullptr)) << path;
+  return path;
+}
+
+// Writes a document with `contents` and its last-write time in UTC.
 void WriteDocument(const std::string& path, int year, int month, int day, int hour, int minute,
-                   int second) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                   int second, const std::string& contents = "x") {
+  const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
   DWORD written = 0;
-  WriteFile(file, "x", 1, &written, nullptr);
+  WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
   SYSTEMTIME system{};
   system.wYear = static_cast<WORD>(year);
   system.wMonth = static_cast<WORD>(month);
@@ -67,23 +123,34 @@ void WriteDocument(const std::string& path, int year, int month, int day, int ho
   system.wMinute = static_cast<WORD>(minute);
   system.wSecond = static_cast<WORD>(second);
   FILETIME time{};
-  SystemTimeToFileTime(&system, &time);
-  SetFileTime(file, nullptr, nullptr, &time);
+  EXPECT_TRUE(SystemTimeToFileTime(&system, &time));
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
   CloseHandle(file);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
+bool Exists(const std::string& path) {
+  return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string InstallProgram(const TempFolder& folder) {
-  const std::string path = folder / "pageindex.exe";
-  EXPECT_TRUE(CopyFileA(BuiltProgram().c_str(), path.c_str(), FALSE)) << BuiltProgram();
+std::string ReadWholeFile(const std::string& path) {
+  const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+  std::string contents;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) contents.append(buffer, got);
+  CloseHandle(file);
+  return contents;
+}
+
+std::string InstallProgram(const std::string& folder) {
+  const std::string path = folder + "\\pageindex.exe";
+  EXPECT_TRUE(CopyFileW(SystemPath(BuiltProgram()).c_str(), SystemPath(path).c_str(), FALSE)) << path;
   return path;
 }
+
+std::string InstallProgram(const TempFolder& folder) { return InstallProgram(folder.path()); }
 
 struct RunResult {
   DWORD exit_status = 0;
@@ -98,21 +165,21 @@ RunResult RunProgram(const std::string& program, const std::string& working_fold
   CreatePipe(&read_end, &write_end, &inherit, 0);
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = write_end;
   startup.hStdError = write_end;
   PROCESS_INFORMATION process{};
-  std::string command = "\"" + program + "\" ignored arguments";
-  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      working_folder.c_str(), &startup, &process);
+  std::wstring command = L"\"" + Wide(program) + L"\" ignored arguments";
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      Wide(working_folder).c_str(), &startup, &process);
   CloseHandle(write_end);
   RunResult result;
   if (!started) {
     CloseHandle(read_end);
-    ADD_FAILURE() << "cannot start " << program;
+    ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
     return result;
   }
   char buffer[4096];
@@ -126,12 +193,92 @@ RunResult RunProgram(const std::string& program, const std::string& working_fold
   return result;
 }
 
-// The date separator of the locale the tests run under: CTest runs the suite once
-// in each of the locales it names, and says here what that locale's separator is.
-std::string DateSeparator() {
-  const char* separator = std::getenv("PAGEINDEX_EXPECTED_DATE_SEPARATOR");
-  return separator != nullptr ? separator : "/";
+// A code point in UTF-8.
+std::string Utf8(unsigned long code) {
+  if (code < 0x80) return std::string(1, static_cast<char>(code));
+  std::string text;
+  const int size = code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+  for (int k = size - 1; k > 0; --k) {
+    text.insert(text.begin(), static_cast<char>(0x80 | (code & 0x3F)));
+    code >>= 6;
+  }
+  static const unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+  text.insert(text.begin(), static_cast<char>(kLead[size] | code));
+  return text;
 }
+
+// Markup text with its character references replaced by the characters they stand for.
+std::string WithoutReferences(const std::string& markup) {
+  static const std::regex reference("&(amp|lt|gt|quot|#([0-9]+));");
+  std::string text;
+  auto from = markup.cbegin();
+  for (std::sregex_iterator it(markup.begin(), markup.end(), reference), end; it != end; ++it) {
+    text.append(from, (*it)[0].first);
+    const std::string name = (*it)[1];
+    text += name == "amp" ? "&" : name == "lt" ? "<" : name == "gt" ? ">" : name == "quot" ? "\""
+                                                   : Utf8(std::stoul((*it)[2]));
+    from = (*it)[0].second;
+  }
+  return text.append(from, markup.cend());
+}
+
+// A URL with its percent escapes replaced by the bytes they stand for.
+std::string WithoutPercentEscapes(const std::string& url) {
+  std::string bytes;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size()) {
+      bytes += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      bytes += url[i];
+    }
+  }
+  return bytes;
+}
+
+// One line of an index as a reader meets it: the date, the name of the file the
+// link opens, and the name the link shows.
+using IndexLine = std::array<std::string, 3>;
+
+// The lines of the index at `path`; a byte that belongs to no line is a failure.
+std::vector<IndexLine> ReadIndex(const std::string& path) {
+  const std::string page = ReadWholeFile(path);
+  static const std::regex line("([0-9]{2}[./]?[0-9]{2}[./]?[0-9]{4}) <a href=\"([^\"]*)\">([^<]*)</a><br>\r\n");
+  std::vector<IndexLine> lines;
+  std::smatch match;
+  for (auto from = page.cbegin(); from != page.cend(); from = match[0].second) {
+    if (!std::regex_search(from, page.cend(), match, line, std::regex_constants::match_continuous)) {
+      ADD_FAILURE() << "not an index line: " << std::string(from, page.cend());
+      break;
+    }
+    lines.push_back({match[1], WithoutPercentEscapes(WithoutReferences(match[2])),
+                     WithoutReferences(match[3])});
+  }
+  return lines;
+}
+
+// Names of one last-write time in the index's order: descending under the system's
+// case-insensitive comparison, then by their bytes.
+std::vector<std::string> SameTimeOrder(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::wstring wide_a = Wide(a);
+    const std::wstring wide_b = Wide(b);
+    const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wide_a.data(),
+                                     static_cast<int>(wide_a.size()), wide_b.data(),
+                                     static_cast<int>(wide_b.size()));
+    return order != CSTR_EQUAL ? order == CSTR_GREATER_THAN : a > b;
+  });
+  return names;
+}
+
+// CTest runs the suite once in C and once in German.
+bool InGerman() {
+  const char* locale = std::getenv("LC_ALL");
+  return locale != nullptr && std::string(locale).starts_with("de_DE");
+}
+
+// The date separator of the locale the tests run under.
+std::string DateSeparator() { return InGerman() ? "." : "/"; }
 
 std::string Date(const char* day, const char* month, const char* year) {
   return day + DateSeparator() + month + DateSeparator() + year;
@@ -141,13 +288,25 @@ std::string Line(const std::string& date, const std::string& name) {
   return date + " <a href=\"" + name + "\">" + name + "</a><br>\r\n";
 }
 
+// Runs the program installed in `folder` beside a folder named like its index, and
+// returns its failure report from after the code offset, which varies by build.
+std::string ReportBesideAFolderNamedLikeTheIndex(const std::string& folder) {
+  const std::string program = InstallProgram(folder);
+  MakeFolder(folder + "\\pageindex.html");
+  const RunResult result = RunProgram(program, "C:\\");
+  EXPECT_EQ(result.exit_status, 1u);
+  const std::string prefix = "Exception EFCreateError in module pageindex.exe at ";
+  EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
+  return result.err.size() > prefix.size() + 8 ? result.err.substr(prefix.size() + 8) : result.err;
+}
+
 TEST(WindowsEndToEnd, AnEmptyFolderGetsAnEmptyIndex) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
   const RunResult result = RunProgram(program, "C:\\");
   EXPECT_EQ(result.exit_status, 0u);
   EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(fs::exists(folder / "pageindex.html"));
+  EXPECT_TRUE(Exists(folder / "pageindex.html"));
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "");
 }
 
@@ -159,9 +318,9 @@ TEST(WindowsEndToEnd, ListsDocumentsNewestFirstAndSkipsFoldersAndHiddenFiles) {
   WriteDocument(folder / "b.html", 2010, 1, 1, 12, 0, 0);
   WriteDocument(folder / "A.html", 2010, 1, 1, 12, 0, 0);
   WriteDocument(folder / "hidden.html", 2030, 1, 1, 12, 0, 0);
-  ASSERT_TRUE(SetFileAttributesA((folder / "hidden.html").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesW(SystemPath(folder / "hidden.html").c_str(), FILE_ATTRIBUTE_HIDDEN));
   WriteDocument(folder / "short.htm", 2030, 1, 1, 12, 0, 0);
-  CreateDirectoryA((folder / "sub.html").c_str(), nullptr);
+  MakeFolder(folder / "sub.html");
   const RunResult result = RunProgram(program, folder.path());
   EXPECT_EQ(result.exit_status, 0u) << result.err;
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
@@ -173,7 +332,7 @@ TEST(WindowsEndToEnd, ListsDocumentsNewestFirstAndSkipsFoldersAndHiddenFiles) {
 TEST(WindowsEndToEnd, AFolderNamedLikeTheIndexIsReported) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
-  ASSERT_TRUE(CreateDirectoryA((folder / "pageindex.html").c_str(), nullptr));
+  MakeFolder(folder / "pageindex.html");
   const RunResult result = RunProgram(program, folder.path());
   EXPECT_EQ(result.exit_status, 1u);
   std::smatch match;
@@ -181,7 +340,8 @@ TEST(WindowsEndToEnd, AFolderNamedLikeTheIndexIsReported) {
                                std::regex("Exception EFCreateError in module pageindex\\.exe at "
                                           "[0-9A-F]{8}\\.\r\n(.*)\r\n\r\n")))
       << result.err;
-  EXPECT_EQ(match[1].str(), "Cannot create file \"" + (folder / "pageindex.html") + "\". Access denied.");
+  EXPECT_EQ(match[1].str(), "Cannot create file \"" + (folder / "pageindex.html") + "\". " +
+                                (InGerman() ? "Zugriff verweigert." : "Access denied."));
 }
 
 TEST(WindowsEndToEnd, TheDateFollowsTheLocale) {
@@ -191,6 +351,151 @@ TEST(WindowsEndToEnd, TheDateFollowsTheLocale) {
   const RunResult result = RunProgram(program, folder.path());
   EXPECT_EQ(result.exit_status, 0u) << result.err;
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line(Date("05", "03", "2009"), "doc.html"));
+}
+
+TEST(WindowsEndToEnd, DatesOutsideThePackedRangeShowItsNearerEnd) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "future.html", 2200, 6, 1, 12, 0, 0);
+  WriteDocument(folder / "past.html", 1975, 6, 1, 12, 0, 0);
+  const RunResult result = RunProgram(program, folder.path());
+  EXPECT_EQ(result.exit_status, 0u) << result.err;
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
+            Line(Date("31", "12", "2107"), "future.html") + Line(Date("01", "01", "1980"), "past.html"));
+}
+
+// The suites below run in one locale or time zone each, which CTest sets.
+
+// Under en_US: the ANSI code page is 1252, which holds none of these names but café.
+TEST(WesternLocale, NamesOutsideTheCodePageAreListedAndOpenTheirDocuments) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  const std::vector<std::pair<std::string, int>> dated = {
+      {"\xD0\x94\xD0\xBE\xD0\xBC.html", 2001},     // Дом
+      {"\xCF\x89mega.html", 2002},                 // ωmega
+      {"\xE8\xA1\xA8\xE7\xB4\x99.html", 2003},     // 表紙
+      {"caf\xC3\xA9.html", 2004}};                 // café
+  for (const auto& [name, year] : dated) WriteDocument(folder / name, year, 1, 1, 12, 0, 0);
+  // Look-alikes at one time: ő beside o, fullwidth １ beside 1, and emoji.
+  const std::vector<std::string> look_alikes = {"\xC5\x91.html", "o.html", "\xEF\xBC\x91.html", "1.html"};
+  const std::vector<std::string> emoji = {"\xF0\x9F\x98\x80.html", "\xF0\x9F\x98\x81.html",
+                                          "\xF0\x9F\x98\x82.html", "\xF0\x9F\x99\x82.html"};
+  for (const std::string& name : look_alikes) WriteDocument(folder / name, 2005, 1, 1, 12, 0, 0);
+  for (const std::string& name : emoji) WriteDocument(folder / name, 2006, 1, 1, 12, 0, 0);
+
+  const RunResult result = RunProgram(program, folder.path());
+  EXPECT_EQ(result.exit_status, 0u) << result.err;
+  std::vector<IndexLine> expected;
+  for (const std::string& name : SameTimeOrder(emoji)) expected.push_back({"01/01/2006", name, name});
+  for (const std::string& name : SameTimeOrder(look_alikes)) expected.push_back({"01/01/2005", name, name});
+  for (auto it = dated.rbegin(); it != dated.rend(); ++it) {
+    expected.push_back({"01/01/" + std::to_string(it->second), it->first, it->first});
+  }
+  EXPECT_EQ(ReadIndex(folder / "pageindex.html"), expected);
+}
+
+TEST(WesternLocale, ThePageGivesNamesInAsciiAlone) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "\xD0\x94\xD0\xBE\xD0\xBC.html", 2001, 1, 1, 12, 0, 0);  // Дом
+  WriteDocument(folder / "\xE8\xA1\xA8\xE7\xB4\x99.html", 2002, 1, 1, 12, 0, 0);  // 表紙
+  WriteDocument(folder / "\xF0\x9F\x98\x80.html", 2003, 1, 1, 12, 0, 0);          // 😀
+  WriteDocument(folder / "\xC5\x91.html", 2004, 1, 1, 12, 0, 0);                  // ő
+  const RunResult result = RunProgram(program, folder.path());
+  EXPECT_EQ(result.exit_status, 0u) << result.err;
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
+            "01/01/2004 <a href=\"%C5%91.html\">&#337;.html</a><br>\r\n"
+            "01/01/2003 <a href=\"%F0%9F%98%80.html\">&#128512;.html</a><br>\r\n"
+            "01/01/2002 <a href=\"%E8%A1%A8%E7%B4%99.html\">&#34920;&#32025;.html</a><br>\r\n"
+            "01/01/2001 <a href=\"%D0%94%D0%BE%D0%BC.html\">&#1044;&#1086;&#1084;.html</a><br>\r\n");
+}
+
+TEST(WesternLocale, RunsInAFolderOutsideTheCodePage) {
+  TempFolder folder;
+  // Документы
+  const std::string documents = MakeFolder(folder / "\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD1\x8B");
+  const std::string program = InstallProgram(documents);
+  WriteDocument(documents + "\\\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.html", 2009, 3, 5, 12, 0, 0);  // отчёт
+  const RunResult result = RunProgram(program, "C:\\");
+  EXPECT_EQ(result.exit_status, 0u) << result.err;
+  EXPECT_EQ(ReadIndex(documents + "\\pageindex.html"),
+            (std::vector<IndexLine>{{"05/03/2009", "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.html",
+                                     "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.html"}}));
+}
+
+// Under ja_JP: the ANSI code page is 932, in which each of these characters has
+// 0x5C ("\") as its second byte.
+TEST(JapaneseLocale, NamesWithABackslashByteInTheCodePageOpenTheirDocuments) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  const std::vector<std::string> names = {
+      "\xE8\xA1\xA8\xE7\xB4\x99.html",  // 表紙
+      "\xE3\x82\xBD.html",              // ソ
+      "\xE8\x83\xBD.html",              // 能
+      "\xE4\xBA\x88.html",              // 予
+      "\xE5\x8D\x81.html"};             // 十
+  const char* const days[] = {"01", "02", "03", "04", "05"};
+  std::vector<IndexLine> expected;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(Encoded(names[i], 932)[1], '\\') << names[i];
+    WriteDocument(folder / names[i], 2009, 3, static_cast<int>(i) + 1, 12, 0, 0);
+    expected.insert(expected.begin(), {days[i] + std::string("/03/2009"), names[i], names[i]});
+  }
+  const RunResult result = RunProgram(program, folder.path());
+  EXPECT_EQ(result.exit_status, 0u) << result.err;
+  EXPECT_EQ(ReadIndex(folder / "pageindex.html"), expected);
+}
+
+TEST(JapaneseLocale, WritesTheIndexBesideTheProgramInDeepKanjiFolders) {
+  TempFolder folder;
+  std::string kanji;
+  for (unsigned long code = 0x6F22; code < 0x6F22 + 40; ++code) kanji += Utf8(code);
+  const std::string parent = MakeFolder(folder / (kanji + "\\" + kanji));
+  const std::string deepest = MakeFolder(parent + "\\" + kanji);
+  ASSERT_GT(deepest.size(), 360u);  // bytes in UTF-8; in code page 932 over 260
+  // A user's document named like the index of a path cut inside the last folder name.
+  const std::string cut_index = parent + "\\" + kanji.substr(0, 37 * 3) + ".html";
+  WriteDocument(cut_index, 2009, 3, 5, 12, 0, 0, "a user's document");
+  const std::string program = InstallProgram(deepest);
+  WriteDocument(deepest + "\\\xE6\x96\x87\xE6\x9B\xB8.html", 2009, 3, 5, 12, 0, 0);  // 文書
+
+  const RunResult result = RunProgram(program, "C:\\");
+  EXPECT_EQ(result.exit_status, 0u) << result.err;
+  EXPECT_EQ(ReadIndex(deepest + "\\pageindex.html"),
+            (std::vector<IndexLine>{{"05/03/2009", "\xE6\x96\x87\xE6\x9B\xB8.html", "\xE6\x96\x87\xE6\x9B\xB8.html"}}));
+  EXPECT_EQ(ReadWholeFile(cut_index), "a user's document");
+}
+
+TEST(JapaneseLocale, ReportsInTheConsoleCodePageWithoutTheIdeographicFullStop) {
+  TempFolder folder;
+  // 表紙, and "アクセスが拒否されました" without its "。", in code page 932.
+  EXPECT_EQ(ReportBesideAFolderNamedLikeTheIndex(MakeFolder(folder / "\xE8\xA1\xA8\xE7\xB4\x99")),
+            ".\r\nCannot create file \"" + folder.path() + "\\\x95\x5C\x8E\x86\\pageindex.html\". "
+            "\x83\x41\x83\x4E\x83\x5A\x83\x58\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD"
+            ".\r\n\r\n");
+}
+
+// Under de_DE: the console's code page is 850, where é is 0x82.
+TEST(GermanLocale, ReportsInTheConsoleCodePage) {
+  TempFolder folder;
+  EXPECT_EQ(ReportBesideAFolderNamedLikeTheIndex(MakeFolder(folder / "Caf\xC3\xA9")),
+            ".\r\nCannot create file \"" + folder.path() + "\\Caf\x82\\pageindex.html\". "
+            "Zugriff verweigert.\r\n\r\n");
+}
+
+// Under TZ=Europe/Berlin: each date takes the offset in force at its time, whatever
+// the offset is today.
+TEST(BerlinTime, DatesTakeTheOffsetInForceAtTheirTime) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "summer-night.html", 2021, 7, 1, 22, 30, 0);  // 00:30 CEST, 2 July
+  WriteDocument(folder / "summer-evening.html", 2021, 7, 1, 21, 30, 0);  // 23:30 CEST
+  WriteDocument(folder / "winter-night.html", 2021, 1, 1, 23, 30, 0);  // 00:30 CET, 2 January
+  const RunResult result = RunProgram(program, folder.path());
+  EXPECT_EQ(result.exit_status, 0u) << result.err;
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
+            Line("02/07/2021", "summer-night.html") + Line("01/07/2021", "summer-evening.html") +
+                Line("02/01/2021", "winter-night.html"));
 }
 
 }  // namespace

@@ -25,28 +25,22 @@ inline constexpr std::uint32_t kAttributeSystem = 0x4;
 inline constexpr std::uint32_t kAttributeVolumeLabel = 0x8;
 inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 
-// How paths are written on this system: the folder separator, which bytes end a
-// folder name, and which bytes start a double-byte character (whose second byte is
-// never a delimiter).
+// How paths are written on this system: the folder separator and which bytes end a
+// folder name. Paths are byte strings on Linux and UTF-8 on Windows, so a delimiter
+// byte is never part of another character.
 struct PathSyntax {
   char separator;
   bool (*is_delimiter)(unsigned char byte);
-  bool (*is_lead_byte)(unsigned char byte);
 
-  // Position of the last character of `path` that `wanted` accepts, never the second
-  // byte of a double-byte character nor a NUL; npos when there is none.
+  // Position of the last byte of `path` that `wanted` accepts, never a NUL; npos when
+  // there is none.
   template <class Wanted>
   std::size_t FindLast(std::string_view path, Wanted wanted) const {
-    std::size_t last = std::string_view::npos;
-    for (std::size_t i = 0; i < path.size(); ++i) {
+    for (std::size_t i = path.size(); i-- > 0;) {
       const auto byte = static_cast<unsigned char>(path[i]);
-      if (is_lead_byte(byte) && i + 1 < path.size()) {
-        ++i;
-      } else if (byte != 0 && wanted(byte)) {
-        last = i;
-      }
+      if (byte != 0 && wanted(byte)) return i;
     }
-    return last;
+    return std::string_view::npos;
   }
 };
 
@@ -115,7 +109,8 @@ class Platform {
   virtual std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern,
                                                     int& error) = 0;
 
-  // The locale's date separator setting as 8-bit text, or nothing when it cannot be read.
+  // The locale's date separator setting in the names' character set, or nothing when
+  // it cannot be read.
   virtual std::optional<std::string> DateSeparatorSetting() = 0;
   // A key for `text` under the locale's case-insensitive collation: keys compare
   // bytewise as the texts compare; texts that differ only in case get equal keys.
@@ -143,8 +138,9 @@ class Platform {
   // Uses no dynamic memory, so it works when memory is exhausted.
   virtual void DescribeCodeAddress(const void* address, char* module,
                                    std::size_t module_size, std::uintptr_t& offset) = 0;
-  // Converts a failure report in place to the console's code page, keeping its length.
-  virtual void ToConsoleCodePage(char* text, std::size_t length) = 0;
+  // Converts a failure report in place to the console's code page and returns its new
+  // length, which is never more than `length`. Uses no dynamic memory.
+  virtual std::size_t ToConsoleCodePage(char* text, std::size_t length) = 0;
   // Writes bytes to the standard error stream; the outcome is not used.
   virtual void WriteStandardError(const char* data, std::size_t size) = 0;
 };

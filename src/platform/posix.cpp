@@ -19,11 +19,11 @@
 
 #include "failures.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace {
 
 bool IsSlash(unsigned char byte) { return byte == '/'; }
-bool NoLeadBytes(unsigned char) { return false; }
 
 bool EndsWithIgnoringAsciiCase(std::string_view name, std::string_view ending) {
   if (name.size() < ending.size()) return false;
@@ -165,35 +165,6 @@ char* PutWeight(char* out, std::uint32_t weight) {
   return out;
 }
 
-// Reads the UTF-8 character that starts `bytes`: the shortest encoding of a code point
-// up to U+10FFFF that is no surrogate.
-NameCharacter ReadUtf8Character(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t least = 0;
-  char32_t code_point = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, least = 0x80, code_point = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, least = 0x800, code_point = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, least = 0x10000, code_point = lead & 0x07u;
-  } else {
-    return {kNoCharacter, 1};
-  }
-  if (bytes.size() < length) return {kNoCharacter, 1};
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if ((byte & 0xC0) != 0x80) return {kNoCharacter, 1};
-    code_point = (code_point << 6) | (byte & 0x3Fu);
-  }
-  if (code_point < least || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-    return {kNoCharacter, 1};
-  }
-  return {code_point, length};
-}
-
 class PosixPlatform final : public Platform {
  public:
   void StartUp() override {
@@ -321,7 +292,7 @@ class PosixPlatform final : public Platform {
     // UTF-8 itself is read here too, faster than the library's general conversion.
     const char* set = nl_langinfo(CODESET);
     if (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "ANSI_X3.4-1968") == 0) {
-      return ReadUtf8Character(bytes);
+      return ReadUtf8Character(bytes, false);
     }
     std::mbstate_t state{};
     wchar_t wide = 0;
@@ -377,7 +348,7 @@ class PosixPlatform final : public Platform {
     Dl_info info{};
     Dl_info own{};
     const bool found = dladdr(address, &info) != 0;
-    dladdr(reinterpret_cast<const void*>(&NoLeadBytes), &own);
+    dladdr(reinterpret_cast<const void*>(&IsSlash), &own);
     offset = reinterpret_cast<std::uintptr_t>(address);
     if (found) offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
     // For the program itself the loader only knows the name it was started by,
@@ -396,7 +367,7 @@ class PosixPlatform final : public Platform {
     module[module_size - 1] = '\0';
   }
 
-  void ToConsoleCodePage(char*, std::size_t) override {}
+  std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
 
   void WriteStandardError(const char* data, std::size_t size) override {
     std::size_t written = 0;
@@ -435,7 +406,7 @@ class PosixPlatform final : public Platform {
 }  // namespace
 
 const PathSyntax& NativePathSyntax() {
-  static constexpr PathSyntax kSyntax{'/', IsSlash, NoLeadBytes};
+  static constexpr PathSyntax kSyntax{'/', IsSlash};
   return kSyntax;
 }
 

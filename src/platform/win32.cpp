@@ -1,44 +1,127 @@
-// The platform layer on Windows, through the 8-bit (ANSI) entry points throughout.
+// The platform layer on Windows: the wide (UTF-16) entry points throughout, with every
+// name, path and message handed to the rest of the program as UTF-8.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 
 #include "failures.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace {
 
 bool IsDelimiter(unsigned char byte) { return byte == '\\' || byte == ':'; }
-bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != 0; }
 
-std::uint64_t Ticks(const FILETIME& time) {
-  return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+// The most UTF-16 units a path of the wide calls holds, its NUL included.
+constexpr std::size_t kLongestPath = 32768;
+
+// Writes the UTF-8 form of `wide` to `out`: at most `room` bytes, never part of a
+// character. An unpaired surrogate, which NTFS names may hold, gets the three-byte
+// form of its value, so that different names stay different. Returns the bytes written.
+std::size_t PutUtf8(std::wstring_view wide, char* out, std::size_t room) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t code = wide[i];
+    const bool pair = code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() &&
+                      wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+    if (pair) code = 0x10000 + ((code - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
+    const std::size_t size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    if (room - length < size) break;
+    static constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (std::size_t k = size - 1; k > 0; --k) {
+      out[length + k] = static_cast<char>(0x80 | (code & 0x3F));
+      code >>= 6;
+    }
+    out[length] = static_cast<char>(kLead[size] | code);
+    length += size;
+    if (pair) ++i;
+  }
+  return length;
 }
 
-// 1 January 1980 00:00:00 in 100-nanosecond ticks since 1601.
-constexpr std::uint64_t kTicksAt1980 = 119600064000000000ull;
+// Writes the UTF-16 form of UTF-8 `text` (unpaired surrogates included) to `out`,
+// which has room for text.size() units; a byte that starts no character becomes
+// U+FFFD. Returns the units written.
+std::size_t PutUtf16(std::string_view text, wchar_t* out) {
+  std::size_t length = 0;
+  while (!text.empty()) {
+    NameCharacter character = ReadUtf8Character(text, true);
+    if (character.code_point == kNoCharacter) character.code_point = 0xFFFD;
+    char32_t code = character.code_point;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out[length++] = static_cast<wchar_t>(0xD800 + (code >> 10));
+      out[length++] = static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      out[length++] = static_cast<wchar_t>(code);
+    }
+    text.remove_prefix(character.length);
+  }
+  return length;
+}
+
+std::string Utf8(std::wstring_view wide) {
+  std::string text(3 * wide.size(), '\0');
+  text.resize(PutUtf8(wide, text.data(), text.size()));
+  return text;
+}
+
+std::wstring Utf16(std::string_view text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(PutUtf16(text, wide.data()));
+  return wide;
+}
+
+// The absolute form of `path`, or `path` itself when it has none.
+std::wstring FullWidePath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);
+  }
+}
+
+// `path` as the wide calls take it at any length: absolute, and with the "\\?\"
+// prefix that lifts the 260-character limit on drive and network paths.
+std::wstring SystemPath(const std::string& path) {
+  const std::wstring wide = Utf16(path);
+  if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  const std::wstring full = FullWidePath(wide);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return full;
+}
 
 PackedFileTime PackLocalTime(const FILETIME& universal) {
-  FILETIME local{};
-  if (!FileTimeToLocalFileTime(&universal, &local)) {
-    return Ticks(universal) < kTicksAt1980 ? kEarliestPackedTime : kLatestPackedTime;
-  }
-  WORD date = 0;
-  WORD time = 0;
-  if (!FileTimeToDosDateTime(&local, &date, &time)) {
-    return Ticks(local) < kTicksAt1980 ? kEarliestPackedTime : kLatestPackedTime;
-  }
-  return (PackedFileTime{date} << 16) | time;
+  SYSTEMTIME utc{};
+  // Only a negative tick count, a time before 1601, has no system time.
+  if (!FileTimeToSystemTime(&universal, &utc)) return kEarliestPackedTime;
+  // The offset is the one in force at that time, daylight saving included.
+  SYSTEMTIME local{};
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
+  if (local.wYear < 1980) return kEarliestPackedTime;
+  if (local.wYear > 2107) return kLatestPackedTime;
+  return (PackedFileTime{local.wYear - 1980u} << 25) | (PackedFileTime{local.wMonth} << 21) |
+         (PackedFileTime{local.wDay} << 16) | (PackedFileTime{local.wHour} << 11) |
+         (PackedFileTime{local.wMinute} << 5) | (PackedFileTime{local.wSecond} / 2);
 }
 
 class Win32FolderListing final : public FolderListing {
  public:
   // An enumeration whose first entry `first` already holds; no handle means the
   // pattern matched nothing.
-  Win32FolderListing(HANDLE find, const WIN32_FIND_DATAA& first)
+  Win32FolderListing(HANDLE find, const WIN32_FIND_DATAW& first)
       : find_(find), data_(first), first_pending_(find != INVALID_HANDLE_VALUE) {}
   ~Win32FolderListing() override {
     if (find_ != INVALID_HANDLE_VALUE) FindClose(find_);
@@ -50,11 +133,14 @@ class Win32FolderListing final : public FolderListing {
     if (find_ == INVALID_HANDLE_VALUE) return kEndOfFolder;
     if (first_pending_) {
       first_pending_ = false;
-    } else if (!FindNextFileA(find_, &data_)) {
+    } else if (!FindNextFileW(find_, &data_)) {
       const DWORD error = GetLastError();
       return error == ERROR_NO_MORE_FILES ? kEndOfFolder : static_cast<int>(error);
     }
-    entry.name = std::string_view(data_.cFileName, strnlen(data_.cFileName, MAX_PATH));
+    const std::wstring_view name(data_.cFileName, wcsnlen(data_.cFileName, MAX_PATH));
+    name_.resize(3 * name.size());
+    name_.resize(PutUtf8(name, name_.data(), name_.size()));
+    entry.name = name_;
     entry.attributes = data_.dwFileAttributes;
     entry.time = PackLocalTime(data_.ftLastWriteTime);
     return 0;
@@ -62,8 +148,9 @@ class Win32FolderListing final : public FolderListing {
 
  private:
   HANDLE find_;
-  WIN32_FIND_DATAA data_;
+  WIN32_FIND_DATAW data_;
   bool first_pending_;
+  std::string name_;
 };
 
 class Win32Platform final : public Platform {
@@ -72,41 +159,38 @@ class Win32Platform final : public Platform {
   void StartUp() override {}
 
   std::string ExecutablePath() override {
-    char path[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    // A path that fills the buffer has been cut, and would name another file.
-    if (length == 0 || length >= sizeof path) {
-      Raise<EOSError>("Cannot find the program's own path. " +
-                      TrimErrorText(ErrorText(length == 0 ? static_cast<int>(GetLastError())
-                                                          : ERROR_FILENAME_EXCED_RANGE)));
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length =
+          GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0) RaiseNoOwnPath(static_cast<int>(GetLastError()));
+      // A path that fills the buffer may have been cut, and would name another file.
+      if (length < path.size()) return Utf8({path.data(), length});
+      if (path.size() >= kLongestPath) RaiseNoOwnPath(ERROR_FILENAME_EXCED_RANGE);
+      path.resize(std::min(2 * path.size(), kLongestPath));
     }
-    return std::string(path, length);
   }
 
-  // DeleteFileA refuses to remove a running program, so no check is needed here.
+  // DeleteFileW refuses to remove a running program, so no check is needed here.
   bool IsRunningExecutable(const std::string&) override { return false; }
 
-  void RemoveFile(const std::string& path) override { DeleteFileA(path.c_str()); }
+  void RemoveFile(const std::string& path) override { DeleteFileW(SystemPath(path).c_str()); }
 
   std::string FullPath(const std::string& path) override {
-    char full[MAX_PATH];
-    char* file_part = nullptr;
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, &file_part);
-    if (length == 0 || length >= MAX_PATH) return path;
-    return std::string(full, length);
+    return Utf8(FullWidePath(Utf16(path)));
   }
 
   std::string ErrorText(int code) override {
-    char text[256];
-    const DWORD length = FormatMessageA(
+    wchar_t text[1024];
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-        nullptr, static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
-    return std::string(text, length);
+        nullptr, static_cast<DWORD>(code), 0, text, static_cast<DWORD>(std::size(text)), nullptr);
+    return Utf8({text, length});
   }
 
   std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, int& error) override {
-    WIN32_FIND_DATAA first{};
-    const HANDLE find = FindFirstFileA(pattern.c_str(), &first);
+    WIN32_FIND_DATAW first{};
+    const HANDLE find = FindFirstFileW(SystemPath(pattern).c_str(), &first);
     if (find == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code != ERROR_FILE_NOT_FOUND) {
@@ -118,38 +202,36 @@ class Win32Platform final : public Platform {
   }
 
   std::optional<std::string> DateSeparatorSetting() override {
-    // Room for one character and its NUL: a longer setting makes the call fail.
-    char setting[2] = {};
-    if (GetLocaleInfoA(GetThreadLocale(), LOCALE_SDATE, setting, 2) <= 0) return std::nullopt;
-    return std::string(setting);
+    // The setting holds at most three characters and its NUL.
+    wchar_t setting[16];
+    const int length = GetLocaleInfoW(GetThreadLocale(), LOCALE_SDATE, setting,
+                                      static_cast<int>(std::size(setting)));
+    if (length <= 0) return std::nullopt;
+    return Utf8({setting, static_cast<std::size_t>(length - 1)});
   }
 
   std::string CollationKey(std::string_view text) override {
-    // Sort keys order exactly as CompareStringA does with the same flags.
+    // Sort keys order exactly as CompareStringW does with the same flags.
     const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
-    const int length = static_cast<int>(text.size());
-    const int size = LCMapStringA(LOCALE_USER_DEFAULT, flags, text.data(), length, nullptr, 0);
+    collated_.resize(text.size());
+    const int length = static_cast<int>(PutUtf16(text, collated_.data()));
+    const int size = LCMapStringW(LOCALE_USER_DEFAULT, flags, collated_.data(), length, nullptr, 0);
     if (size <= 0) return {};
     std::string key(static_cast<std::size_t>(size), '\0');
-    LCMapStringA(LOCALE_USER_DEFAULT, flags, text.data(), length, key.data(), size);
+    // A sort key is bytes, though the call's type says UTF-16.
+    LCMapStringW(LOCALE_USER_DEFAULT, flags, collated_.data(), length,
+                 reinterpret_cast<LPWSTR>(key.data()), size);
     while (!key.empty() && key.back() == '\0') key.pop_back();
     return key;
   }
 
   NameCharacter ReadNameCharacter(std::string_view bytes) override {
-    // Names come in the ANSI code page, whose characters take one byte or a lead
-    // byte and one more.
-    const int length = IsDBCSLeadByte(static_cast<BYTE>(bytes[0])) && bytes.size() > 1 ? 2 : 1;
-    wchar_t wide[2] = {};
-    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, wide, 2) != 1) {
-      return {kNoCharacter, 1};
-    }
-    return {static_cast<char32_t>(wide[0]), static_cast<std::size_t>(length)};
+    return ReadUtf8Character(bytes, false);
   }
 
   FileHandle CreateIndexFile(const std::string& path, int& error) override {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       error = static_cast<int>(GetLastError());
       return kNoFile;
@@ -178,35 +260,55 @@ class Win32Platform final : public Platform {
   void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {
     HMODULE holder = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCSTR>(address), &holder)) {
-      holder = GetModuleHandleA(nullptr);
+                            static_cast<LPCWSTR>(address), &holder)) {
+      holder = GetModuleHandleW(nullptr);
     }
     offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(holder);
-    char path[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameA(holder, path, MAX_PATH);
-    path[length] = '\0';
-    const std::size_t last = NativePathSyntax().FindLast({path, length}, IsDelimiter);
-    const char* name = last == std::string_view::npos ? path : path + last + 1;
-    std::strncpy(module, name, module_size - 1);
-    module[module_size - 1] = '\0';
+    // Static, as the report may be written when memory is exhausted.
+    static wchar_t path[kLongestPath];
+    const DWORD length = GetModuleFileNameW(holder, path, kLongestPath);
+    std::size_t start = std::min<std::size_t>(length, kLongestPath);
+    const std::size_t end = start;
+    while (start > 0 && !(path[start - 1] < 0x80 &&
+                          IsDelimiter(static_cast<unsigned char>(path[start - 1])))) {
+      --start;
+    }
+    module[PutUtf8({path + start, end - start}, module, module_size - 1)] = '\0';
   }
 
-  void ToConsoleCodePage(char* text, std::size_t length) override {
-    CharToOemBuffA(text, text, static_cast<DWORD>(length));
+  std::size_t ToConsoleCodePage(char* text, std::size_t length) override {
+    static wchar_t wide[kFailureReportSize];
+    static char converted[kFailureReportSize];
+    if (length > kFailureReportSize) return length;
+    const int units = static_cast<int>(PutUtf16({text, length}, wide));
+    const int size = WideCharToMultiByte(CP_OEMCP, 0, wide, units, converted,
+                                         static_cast<int>(length), nullptr, nullptr);
+    // A console code page that would need more room than UTF-8 (only UTF-8 itself,
+    // for bytes that start no character) gets the report as it is.
+    if (size <= 0) return length;
+    std::memcpy(text, converted, static_cast<std::size_t>(size));
+    return static_cast<std::size_t>(size);
   }
 
   void WriteStandardError(const char* data, std::size_t size) override {
     DWORD done = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), data, static_cast<DWORD>(size), &done, nullptr);
   }
+
+ private:
+  [[noreturn]] void RaiseNoOwnPath(int error) {
+    Raise<EOSError>("Cannot find the program's own path. " + TrimErrorText(ErrorText(error)));
+  }
+
+  std::wstring collated_;  // the text of the last collation key, reused for its room
 };
 
 }  // namespace
 
 const PathSyntax& NativePathSyntax() {
-  static constexpr PathSyntax kSyntax{'\\', IsDelimiter, IsLeadByte};
+  static constexpr PathSyntax kSyntax{'\\', IsDelimiter};
   return kSyntax;
 }
 
