@@ -7,7 +7,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+
+import { Chromium, Firefox } from './browsers.mjs';
 
 if (process.argv.length !== 4) throw new Error('usage: index_in_browsers.mjs PROGRAM LOCALE_DIR');
 const [program, localeDir] = process.argv.slice(2).map((arg) => path.resolve(arg));
@@ -84,24 +85,19 @@ function expect(condition, what) {
   if (!condition) failures.push(what);
 }
 
-// Opens the index of `run` in `page`, checks its elements and links, and follows each.
-async function check(page, browserName, run) {
-  const dialogs = [];
-  const onDialog = async (dialog) => {
-    dialogs.push(dialog.message());
-    await dialog.dismiss();
-  };
-  page.on('dialog', onDialog);
-  const where = `${browserName}, ${run.label}`;
-  await page.goto(pathToFileURL(path.join(run.dir, 'pageindex.html')).href);
-  const seen = await page.evaluate(() => ({
+// Opens the index of `run` in `browser`, checks its elements and links, and follows each.
+async function check(browser, run) {
+  const where = `${browser.name}, ${run.label}`;
+  browser.dialogs.length = 0;
+  await browser.open(pathToFileURL(path.join(run.dir, 'pageindex.html')).href);
+  const seen = await browser.evaluate(`({
     links: [...document.links].map((a) => ({ href: a.href, text: a.textContent })),
     elements: [...document.querySelectorAll('*')].map((e) => e.localName).join(' '),
     injected: typeof window.injected !== 'undefined',
-  }));
+  })`);
   const wanted = ['html', 'head', 'body', ...run.documents.flatMap(() => ['a', 'br'])].join(' ');
   expect(seen.elements === wanted, `${where}: elements ${seen.elements}`);
-  expect(!seen.injected && dialogs.length === 0, `${where}: a name ran a script`);
+  expect(!seen.injected && browser.dialogs.length === 0, `${where}: a name ran a script`);
   expect(seen.links.length === run.documents.length, `${where}: ${seen.links.length} links`);
   for (const [k, link] of seen.links.entries()) {
     const document = run.documents[k];
@@ -110,14 +106,13 @@ async function check(page, browserName, run) {
            `${where}: link ${k} shows ${JSON.stringify(link.text)}, not ${JSON.stringify(document.text)}`);
     let title = null;
     try {
-      await page.goto(link.href);
-      title = await page.title();
+      await browser.open(link.href);
+      title = await browser.evaluate('document.title');
     } catch (error) {
       title = `(${error.message.split('\n')[0]})`;
     }
     expect(title === document.title, `${where}: link ${k} (${link.href}) opens ${title}, not ${document.title}`);
   }
-  page.off('dialog', onDialog);
 }
 
 const runs = [];
@@ -140,25 +135,17 @@ for (const run of runs) {
 const opened = [...distinct.values()].map((run) => ({ ...run, label: `${run.folder} (${run.locales.join(', ')})` }));
 
 const profiles = fs.mkdtempSync(path.join(os.tmpdir(), 'pageindex-profiles-'));
-const browsers = [
-  { name: 'chromium', options: {
-    browser: 'chrome', executablePath: '/usr/bin/chromium', headless: true,
-    userDataDir: path.join(profiles, 'chromium'),
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'] } },
-  { name: 'firefox-esr', options: {
-    browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true,
-    userDataDir: path.join(profiles, 'firefox') } },
-];
+const browsers = [Chromium, Firefox];
+const names = [];
 try {
-  for (const { name, options } of browsers) {
-    fs.mkdirSync(options.userDataDir);
-    const browser = await puppeteer.launch({ ...options, protocolTimeout: 60000 });
+  for (const kind of browsers) {
+    const profile = fs.mkdtempSync(path.join(profiles, 'profile-'));
+    const browser = await kind.start(profile);
+    names.push(browser.name);
     try {
-      const page = await browser.newPage();
-      for (const run of opened) await check(page, name, run);
+      for (const run of opened) await check(browser, run);
     } finally {
-      await browser.close();
+      await browser.stop();
     }
   }
 } finally {
@@ -173,4 +160,4 @@ if (failures.length > 0) {
   process.exit(1);
 }
 console.log(`${runs.length} indexes written, ${opened.length} distinct: ${links} links, each followed in ` +
-            `${browsers.map((browser) => browser.name).join(' and ')}`);
+            `${names.join(' and ')}`);

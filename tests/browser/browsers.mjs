@@ -1,0 +1,267 @@
+// Headless Chromium and Firefox ESR from Debian, driven over their own remote protocols
+// (Chromium's DevTools protocol, Firefox's WebDriver BiDi) with nothing but Node.js:
+// each browser opens a page, evaluates expressions in it, and records the dialogs
+// that anything in the page opened.
+import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+
+const kCommandTimeoutMs = 60000;
+
+// A WebSocket client for text messages: enough for a browser's remote protocol on
+// the loopback interface.
+class WebSocketConnection {
+  static open(url) {
+    const { hostname, port, pathname } = new URL(url);
+    return new Promise((resolve, reject) => {
+      const request = http.request({
+        hostname, port, path: pathname,
+        headers: { Connection: 'Upgrade', Upgrade: 'websocket', 'Sec-WebSocket-Version': '13',
+                   'Sec-WebSocket-Key': crypto.randomBytes(16).toString('base64') },
+      });
+      request.on('upgrade', (response, socket, head) => resolve(new WebSocketConnection(socket, head)));
+      request.on('response', (response) => reject(new Error(`${url}: HTTP ${response.statusCode}`)));
+      request.on('error', reject);
+      request.end();
+    });
+  }
+
+  constructor(socket, head) {
+    this.socket = socket;
+    this.received = head;
+    this.fragments = [];
+    this.onMessage = () => {};
+    socket.on('data', (data) => {
+      this.received = Buffer.concat([this.received, data]);
+      this.readFrames();
+    });
+  }
+
+  send(text) {
+    const payload = Buffer.from(text, 'utf8');
+    const length = payload.length;
+    const header = length < 126 ? Buffer.from([0x81, 0x80 | length])
+                 : length < 65536 ? Buffer.from([0x81, 0x80 | 126, length >> 8, length & 0xff])
+                 : Buffer.concat([Buffer.from([0x81, 0x80 | 127]), bigEndian64(length)]);
+    // A client masks every frame it sends.
+    const mask = crypto.randomBytes(4);
+    for (let i = 0; i < length; ++i) payload[i] ^= mask[i % 4];
+    this.socket.write(Buffer.concat([header, mask, payload]));
+  }
+
+  readFrames() {
+    for (;;) {
+      if (this.received.length < 2) return;
+      const opcode = this.received[0] & 0x0f;
+      const final = (this.received[0] & 0x80) !== 0;
+      let length = this.received[1] & 0x7f;
+      let start = 2;
+      if (length === 126) {
+        if (this.received.length < 4) return;
+        length = this.received.readUInt16BE(2);
+        start = 4;
+      } else if (length === 127) {
+        if (this.received.length < 10) return;
+        length = Number(this.received.readBigUInt64BE(2));
+        start = 10;
+      }
+      if (this.received.length < start + length) return;
+      const payload = this.received.subarray(start, start + length);
+      this.received = this.received.subarray(start + length);
+      if (opcode === 0x9) {
+        this.socket.write(Buffer.concat([Buffer.from([0x8a, 0x80 | payload.length]), Buffer.alloc(4), payload]));
+      } else if (opcode === 0x1 || opcode === 0x0) {
+        this.fragments.push(payload);
+        if (final) {
+          const message = Buffer.concat(this.fragments).toString('utf8');
+          this.fragments = [];
+          this.onMessage(JSON.parse(message));
+        }
+      }
+    }
+  }
+
+  close() {
+    this.socket.destroy();
+  }
+}
+
+function bigEndian64(value) {
+  const buffer = Buffer.alloc(8);
+  buffer.writeBigUInt64BE(BigInt(value));
+  return buffer;
+}
+
+// Starts `program` and waits until it names its remote-protocol address on standard
+// error, in the text that `pattern` matches.
+function launch(program, args, pattern) {
+  const child = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let said = '';
+    const timer = setTimeout(() => reject(new Error(`${program} named no address: ${said}`)), kCommandTimeoutMs);
+    child.stderr.on('data', (data) => {
+      said += data.toString();
+      const match = said.match(pattern);
+      if (match) {
+        clearTimeout(timer);
+        resolve({ child, address: match[1] });
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`${program} ended with ${code}: ${said}`)));
+  });
+}
+
+// Commands with numbered replies and events over one connection.
+class RemoteProtocol {
+  constructor(connection) {
+    this.connection = connection;
+    this.nextId = 1;
+    this.pending = new Map();
+    this.listeners = [];
+    connection.onMessage = (message) => {
+      const waiting = this.pending.get(message.id);
+      if (waiting !== undefined && (message.result !== undefined || message.error !== undefined ||
+                                    message.type === 'success' || message.type === 'error')) {
+        this.pending.delete(message.id);
+        clearTimeout(waiting.timer);
+        if (message.error !== undefined) {
+          waiting.reject(new Error(`${waiting.method}: ${JSON.stringify(message.error)} ${message.message ?? ''}`));
+        } else {
+          waiting.resolve(message.result);
+        }
+      } else {
+        for (const listener of this.listeners) listener(message);
+      }
+    };
+  }
+
+  command(method, params, extra = {}) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`${method}: no answer`)), kCommandTimeoutMs);
+      this.pending.set(id, { resolve, reject, timer, method });
+      this.connection.send(JSON.stringify({ id, method, params, ...extra }));
+    });
+  }
+}
+
+async function awaitExit(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const killer = setTimeout(() => child.kill('SIGKILL'), 10000);
+  await new Promise((resolve) => child.on('exit', resolve));
+  clearTimeout(killer);
+}
+
+// An expression whose value comes back as JSON text, the one form both protocols
+// return alike.
+const asJson = (expression) => `JSON.stringify((() => (${expression}))())`;
+
+export class Chromium {
+  static async start(profile) {
+    const { child, address } = await launch('/usr/bin/chromium', [
+      '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+      '--remote-debugging-port=0', 'about:blank'], /DevTools listening on (ws:\/\/\S+)/);
+    const browser = new Chromium(child, new RemoteProtocol(await WebSocketConnection.open(address)));
+    const { targetId } = await browser.protocol.command('Target.createTarget', { url: 'about:blank' });
+    const { sessionId } = await browser.protocol.command('Target.attachToTarget', { targetId, flatten: true });
+    browser.sessionId = sessionId;
+    browser.protocol.listeners.push((message) => {
+      if (message.method === 'Page.javascriptDialogOpening' && message.sessionId === sessionId) {
+        browser.dialogs.push(message.params.message);
+        browser.page('Page.handleJavaScriptDialog', { accept: false }).catch(() => {});
+      }
+    });
+    await browser.page('Page.enable', {});
+    return browser;
+  }
+
+  constructor(child, protocol) {
+    this.name = 'chromium';
+    this.child = child;
+    this.protocol = protocol;
+    this.dialogs = [];
+  }
+
+  page(method, params) {
+    return this.protocol.command(method, params, { sessionId: this.sessionId });
+  }
+
+  // Opens `url` and waits until its document has loaded; throws when it cannot be opened.
+  async open(url) {
+    const { errorText } = await this.page('Page.navigate', { url });
+    if (errorText) throw new Error(errorText);
+    while (!(await this.evaluate(`document.readyState === 'complete' && location.href === ${JSON.stringify(url)}`))) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+  }
+
+  async evaluate(expression) {
+    const { result, exceptionDetails } =
+        await this.page('Runtime.evaluate', { expression: asJson(expression), returnByValue: true });
+    if (exceptionDetails) throw new Error(exceptionDetails.text);
+    return JSON.parse(result.value);
+  }
+
+  async stop() {
+    await this.protocol.command('Browser.close', {}).catch(() => {});
+    this.protocol.connection.close();
+    await awaitExit(this.child);
+  }
+}
+
+export class Firefox {
+  static async start(profile) {
+    // A fresh profile that asks nothing at start and reaches for no network.
+    fs.writeFileSync(path.join(profile, 'user.js'), [
+      ['browser.shell.checkDefaultBrowser', false], ['browser.startup.homepage_override.mstone', '"ignore"'],
+      ['datareporting.policy.dataSubmissionEnabled', false], ['toolkit.telemetry.reportingpolicy.firstRun', false],
+      ['app.update.disabledForTesting', true], ['network.captive-portal-service.enabled', false],
+      ['network.connectivity-service.enabled', false], ['browser.safebrowsing.update.enabled', false],
+      ['extensions.update.enabled', false], ['browser.aboutwelcome.enabled', false],
+    ].map(([name, value]) => `user_pref("${name}", ${value});\n`).join(''));
+    const { child, address } = await launch('/usr/bin/firefox-esr', [
+      '--headless', '--no-remote', '--profile', profile, '--remote-debugging-port=0', 'about:blank'],
+      /WebDriver BiDi listening on (ws:\/\/\S+)/);
+    const browser = new Firefox(child, new RemoteProtocol(await WebSocketConnection.open(`${address}/session`)));
+    await browser.protocol.command('session.new', { capabilities: {} });
+    await browser.protocol.command('session.subscribe', { events: ['browsingContext.userPromptOpened'] });
+    browser.protocol.listeners.push((message) => {
+      if (message.method === 'browsingContext.userPromptOpened') {
+        browser.dialogs.push(message.params.message);
+        browser.protocol.command('browsingContext.handleUserPrompt',
+                                 { context: message.params.context, accept: false }).catch(() => {});
+      }
+    });
+    const { contexts } = await browser.protocol.command('browsingContext.getTree', {});
+    browser.context = contexts[0].context;
+    return browser;
+  }
+
+  constructor(child, protocol) {
+    this.name = 'firefox-esr';
+    this.child = child;
+    this.protocol = protocol;
+    this.dialogs = [];
+  }
+
+  // Opens `url` and waits until its document has loaded; throws when it cannot be opened.
+  async open(url) {
+    await this.protocol.command('browsingContext.navigate', { context: this.context, url, wait: 'complete' });
+  }
+
+  async evaluate(expression) {
+    const answer = await this.protocol.command('script.evaluate', {
+      expression: asJson(expression), target: { context: this.context }, awaitPromise: false });
+    if (answer.type === 'exception') throw new Error(answer.exceptionDetails.text);
+    return JSON.parse(answer.result.value);
+  }
+
+  async stop() {
+    await this.protocol.command('browser.close', {}).catch(() => {});
+    this.protocol.connection.close();
+    await awaitExit(this.child);
+  }
+}
