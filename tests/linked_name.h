@@ -4,6 +4,20 @@
 #include <string>
 #include <string_view>
 
+// A URL with its percent escapes replaced by the bytes they stand for.
+inline std::string WithoutPercentEscapes(std::string_view url) {
+  std::string bytes;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size()) {
+      bytes += static_cast<char>(std::stoi(std::string(url.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      bytes += url[i];
+    }
+  }
+  return bytes;
+}
+
 // The name that the link of an index line opens: its target with the character
 // references and then the percent escapes undone.
 inline std::string LinkedName(std::string_view line) {
@@ -23,14 +37,5 @@ inline std::string LinkedName(std::string_view line) {
     }
     if (!replaced) unescaped += target[i];
   }
-  std::string name;
-  for (std::size_t i = 0; i < unescaped.size(); ++i) {
-    if (unescaped[i] == '%' && i + 2 < unescaped.size()) {
-      name += static_cast<char>(std::stoi(unescaped.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      name += unescaped[i];
-    }
-  }
-  return name;
+  return WithoutPercentEscapes(unescaped);
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "linked_name.h"
+
 namespace {
 
 // Paths and names are UTF-8 here, as in the program, and reach the system through
@@ -220,20 +222,6 @@ std::string WithoutReferences(const std::string& markup) {
     from = (*it)[0].second;
   }
   return text.append(from, markup.cend());
-}
-
-// A URL with its percent escapes replaced by the bytes they stand for.
-std::string WithoutPercentEscapes(const std::string& url) {
-  std::string bytes;
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    if (url[i] == '%' && i + 2 < url.size()) {
-      bytes += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      bytes += url[i];
-    }
-  }
-  return bytes;
 }
 
 // One line of an index as a reader meets it: the date, the name of the file the
