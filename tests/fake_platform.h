@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 // A folder entry as the fake lists it.
 struct FakeEntry {
@@ -77,20 +78,7 @@ class FakePlatform : public Platform {
 
   // Names are UTF-8: well-formed sequences of code points up to U+10FFFF, no surrogates.
   NameCharacter ReadNameCharacter(std::string_view bytes) override {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-    if (length == 0 || length > bytes.size()) return {kNoCharacter, 1};
-    char32_t code_point = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(bytes[i]);
-      if ((next & 0xC0) != 0x80) return {kNoCharacter, 1};
-      code_point = code_point << 6 | (next & 0x3Fu);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code_point < least[length] || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point < 0xE000)) {
-      return {kNoCharacter, 1};
-    }
-    return {code_point, length};
+    return ReadUtf8Character(bytes, false);
   }
 
   FileHandle CreateIndexFile(const std::string& path, int& error) override {

@@ -41,16 +41,8 @@ PackedFileTime PackLocalTime(std::time_t seconds) {
   if (localtime_r(&seconds, &local) == nullptr) {
     return seconds < 0 ? kEarliestPackedTime : kLatestPackedTime;
   }
-  const long year = static_cast<long>(local.tm_year) + 1900;
-  if (year < 1980) return kEarliestPackedTime;
-  if (year > 2107) return kLatestPackedTime;
-  // A leap second (60) would make a seconds field the date-time value rejects.
-  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  const auto date = static_cast<PackedFileTime>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
-                                                local.tm_mday);
-  const auto clock = static_cast<PackedFileTime>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                                 (second / 2));
-  return (date << 16) | clock;
+  return PackLocalDateTime(static_cast<long>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday,
+                           local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 // The system's own view of the running executable: the file it runs from, even

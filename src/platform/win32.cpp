@@ -110,11 +110,8 @@ PackedFileTime PackLocalTime(const FILETIME& universal) {
   // The offset is the one in force at that time, daylight saving included.
   SYSTEMTIME local{};
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
-  if (local.wYear < 1980) return kEarliestPackedTime;
-  if (local.wYear > 2107) return kLatestPackedTime;
-  return (PackedFileTime{local.wYear - 1980u} << 25) | (PackedFileTime{local.wMonth} << 21) |
-         (PackedFileTime{local.wDay} << 16) | (PackedFileTime{local.wHour} << 11) |
-         (PackedFileTime{local.wMinute} << 5) | (PackedFileTime{local.wSecond} / 2);
+  return PackLocalDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+                           local.wSecond);
 }
 
 class Win32FolderListing final : public FolderListing {

@@ -147,18 +147,32 @@ class RemoteProtocol {
   }
 }
 
-async function awaitExit(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const killer = setTimeout(() => child.kill('SIGKILL'), 10000);
-  await new Promise((resolve) => child.on('exit', resolve));
-  clearTimeout(killer);
+// A browser process and the connection to its remote protocol; `closeCommand` asks
+// the browser to end.
+class RemoteBrowser {
+  constructor(name, child, protocol, closeCommand) {
+    this.name = name;
+    this.child = child;
+    this.protocol = protocol;
+    this.closeCommand = closeCommand;
+    this.dialogs = [];
+  }
+
+  async stop() {
+    await this.protocol.command(this.closeCommand, {}).catch(() => {});
+    this.protocol.connection.close();
+    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
+    const killer = setTimeout(() => this.child.kill('SIGKILL'), 10000);
+    await new Promise((resolve) => this.child.on('exit', resolve));
+    clearTimeout(killer);
+  }
 }
 
 // An expression whose value comes back as JSON text, the one form both protocols
 // return alike.
 const asJson = (expression) => `JSON.stringify((() => (${expression}))())`;
 
-export class Chromium {
+export class Chromium extends RemoteBrowser {
   static async start(profile) {
     const { child, address } = await launch('/usr/bin/chromium', [
       '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -179,10 +193,7 @@ export class Chromium {
   }
 
   constructor(child, protocol) {
-    this.name = 'chromium';
-    this.child = child;
-    this.protocol = protocol;
-    this.dialogs = [];
+    super('chromium', child, protocol, 'Browser.close');
   }
 
   page(method, params) {
@@ -204,15 +215,9 @@ export class Chromium {
     if (exceptionDetails) throw new Error(exceptionDetails.text);
     return JSON.parse(result.value);
   }
-
-  async stop() {
-    await this.protocol.command('Browser.close', {}).catch(() => {});
-    this.protocol.connection.close();
-    await awaitExit(this.child);
-  }
 }
 
-export class Firefox {
+export class Firefox extends RemoteBrowser {
   static async start(profile) {
     // A fresh profile that asks nothing at start and reaches for no network.
     fs.writeFileSync(path.join(profile, 'user.js'), [
@@ -241,10 +246,7 @@ export class Firefox {
   }
 
   constructor(child, protocol) {
-    this.name = 'firefox-esr';
-    this.child = child;
-    this.protocol = protocol;
-    this.dialogs = [];
+    super('firefox-esr', child, protocol, 'browser.close');
   }
 
   // Opens `url` and waits until its document has loaded; throws when it cannot be opened.
@@ -257,11 +259,5 @@ export class Firefox {
       expression: asJson(expression), target: { context: this.context }, awaitPromise: false });
     if (answer.type === 'exception') throw new Error(answer.exceptionDetails.text);
     return JSON.parse(answer.result.value);
-  }
-
-  async stop() {
-    await this.protocol.command('browser.close', {}).catch(() => {});
-    this.protocol.connection.close();
-    await awaitExit(this.child);
   }
 }
