@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "check.h"
-#include "listing.h"
+#include "entry_list.h"
 #include "platform/platform.h"
 
 namespace {
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& other : distinct) seen = seen || other == name;
     if (!seen) distinct.push_back(name);
   }
-  const auto ordered = entries.Ordered();
+  const auto ordered = entries.Order();
   Check(ordered.size() == distinct.size());
   for (std::size_t i = 1; i < ordered.size(); ++i) {
     const std::string_view before = ordered[i - 1].Name();

@@ -8,7 +8,6 @@
 #include "check.h"
 #include "date_text.h"
 #include "failures.h"
-#include "folder_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;

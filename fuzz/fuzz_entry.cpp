@@ -8,7 +8,8 @@
 
 #include "check.h"
 #include "fake_platform.h"
-#include "listing.h"
+#include "entry_list.h"
+#include "index_line.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "date_text.h"
 #include "platform/platform.h"
 
 // The path up to and including its last folder delimiter; "" when it has none.
@@ -14,10 +13,6 @@ std::string ProgramFolder(std::string_view executable_path, const PathSyntax& sy
 
 // The program folder, a delimiter unless it already ends in one, then "*.html".
 std::string SearchPattern(std::string_view program_folder, const PathSyntax& syntax);
-
-// The date-time value of a packed file time; raises EConvertError ("Invalid argument
-// to date encode" or "... time encode") when the fields are no valid date or time.
-DateTimeValue ToDateTimeValue(PackedFileTime time);
 
 // A qualifying entry of the program folder; `name` is valid until the scan moves on.
 struct FoundFile {

@@ -1,8 +1,9 @@
 #include "index_run.h"
 
+#include "entry_list.h"
 #include "folder_scan.h"
+#include "index_line.h"
 #include "index_writer.h"
-#include "listing.h"
 
 std::string IndexFilePath(std::string_view executable_path, const PathSyntax& syntax) {
   // Only a dot that comes after the last delimiter starts the extension.

@@ -4,10 +4,43 @@
 
 #include <cstdio>
 
+#include "failures.h"
 #include "fake_platform.h"
-#include "folder_scan.h"
 
 namespace {
+
+TEST(DateTimeValue, ConvertsValidTimesAndNamesTheFirstInvalidField) {
+  struct Case {
+    PackedFileTime time;
+    double expected;  // 0 when the conversion fails
+    const char* failure;
+  };
+  const Case cases[] = {
+      {Packed(1980, 1, 1), 29221.0, nullptr},
+      {Packed(2107, 12, 31, 23, 59, 58), 75971.0 + 86398.0 / 86400.0, nullptr},
+      {Packed(2000, 2, 29, 12), 36585.5, nullptr},
+      {Packed(2104, 2, 29), 74570.0, nullptr},
+      {0, 0, "Invalid argument to date encode"},
+      {Packed(2100, 2, 29), 0, "Invalid argument to date encode"},
+      {Packed(2021, 4, 31), 0, "Invalid argument to date encode"},
+      {Packed(2009, 3, 5) | 30u, 0, "Invalid argument to time encode"},  // 60 seconds
+      {Packed(2009, 3, 5) | (24u << 11), 0, "Invalid argument to time encode"},
+      {Packed(2009, 3, 5) | (60u << 5), 0, "Invalid argument to time encode"},
+      {(29u << 25) | (13u << 21) | (1u << 16) | (25u << 11), 0, "Invalid argument to date encode"},
+  };
+  for (const Case& c : cases) {
+    if (c.failure == nullptr) {
+      EXPECT_DOUBLE_EQ(ToDateTimeValue(c.time), c.expected) << std::hex << c.time;
+      continue;
+    }
+    try {
+      ToDateTimeValue(c.time);
+      ADD_FAILURE() << "no failure for " << std::hex << c.time;
+    } catch (const EConvertError& failure) {
+      EXPECT_EQ(failure.Message(), c.failure) << std::hex << c.time;
+    }
+  }
+}
 
 std::string Text(const SortKey& key) {
   char digits[32];

@@ -1,4 +1,6 @@
-#include "listing.h"
+#include "entry_list.h"
+#include "index_line.h"
+#include "link_markup.h"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +256,7 @@ TEST(EntryList, AnInvalidTimeLeavesTheListUnchanged) {
   EntryList entries(platform);
   entries.AddFile("a.html", kNoon);
   EXPECT_THROW(entries.AddFile("b.html", Packed(2009, 2, 30)), EConvertError);
-  EXPECT_EQ(entries.Ordered().size(), 1u);
+  EXPECT_EQ(entries.Order().size(), 1u);
 }
 
 TEST(OutputList, IsEmptyWithoutFiles) { EXPECT_TRUE(Listed({}).empty()); }
