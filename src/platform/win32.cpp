@@ -20,62 +20,9 @@ bool IsDelimiter(unsigned char byte) { return byte == '\\' || byte == ':'; }
 // The most UTF-16 units a path of the wide calls holds, its NUL included.
 constexpr std::size_t kLongestPath = 32768;
 
-// Writes the UTF-8 form of `wide` to `out`: at most `room` bytes, never part of a
-// character. An unpaired surrogate, which NTFS names may hold, gets the three-byte
-// form of its value, so that different names stay different. Returns the bytes written.
-std::size_t PutUtf8(std::wstring_view wide, char* out, std::size_t room) {
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t code = wide[i];
-    const bool pair = code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() &&
-                      wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
-    if (pair) code = 0x10000 + ((code - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
-    const std::size_t size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-    if (room - length < size) break;
-    static constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    for (std::size_t k = size - 1; k > 0; --k) {
-      out[length + k] = static_cast<char>(0x80 | (code & 0x3F));
-      code >>= 6;
-    }
-    out[length] = static_cast<char>(kLead[size] | code);
-    length += size;
-    if (pair) ++i;
-  }
-  return length;
-}
+std::string Utf8(std::wstring_view wide) { return Utf8FromUtf16(wide); }
 
-// Writes the UTF-16 form of UTF-8 `text` (unpaired surrogates included) to `out`,
-// which has room for text.size() units; a byte that starts no character becomes
-// U+FFFD. Returns the units written.
-std::size_t PutUtf16(std::string_view text, wchar_t* out) {
-  std::size_t length = 0;
-  while (!text.empty()) {
-    NameCharacter character = ReadUtf8Character(text, true);
-    if (character.code_point == kNoCharacter) character.code_point = 0xFFFD;
-    char32_t code = character.code_point;
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out[length++] = static_cast<wchar_t>(0xD800 + (code >> 10));
-      out[length++] = static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-    } else {
-      out[length++] = static_cast<wchar_t>(code);
-    }
-    text.remove_prefix(character.length);
-  }
-  return length;
-}
-
-std::string Utf8(std::wstring_view wide) {
-  std::string text(3 * wide.size(), '\0');
-  text.resize(PutUtf8(wide, text.data(), text.size()));
-  return text;
-}
-
-std::wstring Utf16(std::string_view text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(PutUtf16(text, wide.data()));
-  return wide;
-}
+std::wstring Utf16(std::string_view text) { return Utf16FromUtf8<wchar_t>(text); }
 
 // The absolute form of `path`, or `path` itself when it has none.
 std::wstring FullWidePath(const std::wstring& path) {
@@ -272,7 +219,7 @@ class Win32Platform final : public Platform {
                           IsDelimiter(static_cast<unsigned char>(path[start - 1])))) {
       --start;
     }
-    module[PutUtf8({path + start, end - start}, module, module_size - 1)] = '\0';
+    module[PutUtf8(std::wstring_view(path + start, end - start), module, module_size - 1)] = '\0';
   }
 
   std::size_t ToConsoleCodePage(char* text, std::size_t length) override {
