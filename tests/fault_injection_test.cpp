@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "linked_name.h"
+#include "index_lines.h"
 #include "test_folder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "failures.h"
 #include "fake_platform.h"
-#include "linked_name.h"
+#include "index_lines.h"
 
 namespace {
 

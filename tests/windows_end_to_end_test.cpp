@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "linked_name.h"
+#include "index_lines.h"
 
 namespace {
 
@@ -195,54 +195,20 @@ RunResult RunProgram(const std::string& program, const std::string& working_fold
   return result;
 }
 
-// A code point in UTF-8.
-std::string Utf8(unsigned long code) {
-  if (code < 0x80) return std::string(1, static_cast<char>(code));
-  std::string text;
-  const int size = code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-  for (int k = size - 1; k > 0; --k) {
-    text.insert(text.begin(), static_cast<char>(0x80 | (code & 0x3F)));
-    code >>= 6;
-  }
-  static const unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-  text.insert(text.begin(), static_cast<char>(kLead[size] | code));
-  return text;
-}
-
-// Markup text with its character references replaced by the characters they stand for.
-std::string WithoutReferences(const std::string& markup) {
-  static const std::regex reference("&(amp|lt|gt|quot|#([0-9]+));");
-  std::string text;
-  auto from = markup.cbegin();
-  for (std::sregex_iterator it(markup.begin(), markup.end(), reference), end; it != end; ++it) {
-    text.append(from, (*it)[0].first);
-    const std::string name = (*it)[1];
-    text += name == "amp" ? "&" : name == "lt" ? "<" : name == "gt" ? ">" : name == "quot" ? "\""
-                                                   : Utf8(std::stoul((*it)[2]));
-    from = (*it)[0].second;
-  }
-  return text.append(from, markup.cend());
-}
-
 // One line of an index as a reader meets it: the date, the name of the file the
 // link opens, and the name the link shows.
-using IndexLine = std::array<std::string, 3>;
+using ShownLine = std::array<std::string, 3>;
 
 // The lines of the index at `path`; a byte that belongs to no line is a failure.
-std::vector<IndexLine> ReadIndex(const std::string& path) {
-  const std::string page = ReadWholeFile(path);
-  static const std::regex line("([0-9]{2}[./]?[0-9]{2}[./]?[0-9]{4}) <a href=\"([^\"]*)\">([^<]*)</a><br>\r\n");
-  std::vector<IndexLine> lines;
-  std::smatch match;
-  for (auto from = page.cbegin(); from != page.cend(); from = match[0].second) {
-    if (!std::regex_search(from, page.cend(), match, line, std::regex_constants::match_continuous)) {
-      ADD_FAILURE() << "not an index line: " << std::string(from, page.cend());
-      break;
-    }
-    lines.push_back({match[1], WithoutPercentEscapes(WithoutReferences(match[2])),
-                     WithoutReferences(match[3])});
+std::vector<ShownLine> ReadIndex(const std::string& path) {
+  const auto lines = ReadIndexLines(ReadWholeFile(path));
+  if (!lines) {
+    ADD_FAILURE() << "not an index: " << ReadWholeFile(path);
+    return {};
   }
-  return lines;
+  std::vector<ShownLine> shown;
+  for (const IndexLine& line : *lines) shown.push_back({line.date, line.name, line.text});
+  return shown;
 }
 
 // Names of one last-write time in the index's order: descending under the system's
@@ -373,7 +339,7 @@ TEST(WesternLocale, NamesOutsideTheCodePageAreListedAndOpenTheirDocuments) {
 
   const RunResult result = RunProgram(program, folder.path());
   EXPECT_EQ(result.exit_status, 0u) << result.err;
-  std::vector<IndexLine> expected;
+  std::vector<ShownLine> expected;
   for (const std::string& name : SameTimeOrder(emoji)) expected.push_back({"01/01/2006", name, name});
   for (const std::string& name : SameTimeOrder(look_alikes)) expected.push_back({"01/01/2005", name, name});
   for (auto it = dated.rbegin(); it != dated.rend(); ++it) {
@@ -407,7 +373,7 @@ TEST(WesternLocale, RunsInAFolderOutsideTheCodePage) {
   const RunResult result = RunProgram(program, "C:\\");
   EXPECT_EQ(result.exit_status, 0u) << result.err;
   EXPECT_EQ(ReadIndex(documents + "\\pageindex.html"),
-            (std::vector<IndexLine>{{"05/03/2009", "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.html",
+            (std::vector<ShownLine>{{"05/03/2009", "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.html",
                                      "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.html"}}));
 }
 
@@ -423,7 +389,7 @@ TEST(JapaneseLocale, NamesWithABackslashByteInTheCodePageOpenTheirDocuments) {
       "\xE4\xBA\x88.html",              // 予
       "\xE5\x8D\x81.html"};             // 十
   const char* const days[] = {"01", "02", "03", "04", "05"};
-  std::vector<IndexLine> expected;
+  std::vector<ShownLine> expected;
   for (std::size_t i = 0; i < names.size(); ++i) {
     ASSERT_EQ(Encoded(names[i], 932)[1], '\\') << names[i];
     WriteDocument(folder / names[i], 2009, 3, static_cast<int>(i) + 1, 12, 0, 0);
@@ -437,7 +403,7 @@ TEST(JapaneseLocale, NamesWithABackslashByteInTheCodePageOpenTheirDocuments) {
 TEST(JapaneseLocale, WritesTheIndexBesideTheProgramInDeepKanjiFolders) {
   TempFolder folder;
   std::string kanji;
-  for (unsigned long code = 0x6F22; code < 0x6F22 + 40; ++code) kanji += Utf8(code);
+  for (unsigned long code = 0x6F22; code < 0x6F22 + 40; ++code) AppendUtf8(kanji, static_cast<char32_t>(code));
   const std::string parent = MakeFolder(folder / (kanji + "\\" + kanji));
   const std::string deepest = MakeFolder(parent + "\\" + kanji);
   ASSERT_GT(deepest.size(), 360u);  // bytes in UTF-8; in code page 932 over 260
@@ -450,7 +416,7 @@ TEST(JapaneseLocale, WritesTheIndexBesideTheProgramInDeepKanjiFolders) {
   const RunResult result = RunProgram(program, "C:\\");
   EXPECT_EQ(result.exit_status, 0u) << result.err;
   EXPECT_EQ(ReadIndex(deepest + "\\pageindex.html"),
-            (std::vector<IndexLine>{{"05/03/2009", "\xE6\x96\x87\xE6\x9B\xB8.html", "\xE6\x96\x87\xE6\x9B\xB8.html"}}));
+            (std::vector<ShownLine>{{"05/03/2009", "\xE6\x96\x87\xE6\x9B\xB8.html", "\xE6\x96\x87\xE6\x9B\xB8.html"}}));
   EXPECT_EQ(ReadWholeFile(cut_index), "a user's document");
 }
 
