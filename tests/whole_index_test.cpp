@@ -265,7 +265,7 @@ TEST(WholeIndex, AFullDiskIsReportedAndTheOldIndexStays) {
   RunShell("cat /dev/zero > filler 2>/dev/null; truncate -s -8K filler", folder.path());
   const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
   ExpectReport(result, "EWriteError", "Stream write error.");
-  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), old_index);
+  EXPECT_TRUE(ReadWholeFile(folder / "pageindex.html") == old_index);
   EXPECT_EQ(Temporaries(folder.path()), 0);
 }
 
@@ -301,7 +301,8 @@ TEST(WholeIndex, ASuccessfulRunsIndexSurvivesAPowerCut) {
     close(root);
     disk.Unmount();
     disk.Remount();
-    EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), new_index);
+    const std::string after = ReadWholeFile(folder / "pageindex.html");
+    EXPECT_TRUE(after == new_index) << after.size() << " bytes of " << new_index.size();
     EXPECT_EQ(Temporaries(folder.path()), 0);
   }
   RunShell("losetup -d '" + device + "'", images.path());
