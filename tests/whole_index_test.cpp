@@ -251,9 +251,11 @@ class Mount {
 
 TEST(WholeIndex, AFullDiskIsReportedAndTheOldIndexStays) {
   ASSERT_EQ(geteuid(), 0u) << "mounting a small file system needs root";
-  Mount disk("tmpfs", "tmpfs", "size=1m");
+  // Room for the program (larger in a sanitized build) and 1 MiB.
+  const auto size = std::filesystem::file_size(PAGEINDEX_BINARY) / 1024 + 1024;
+  Mount disk("tmpfs", "tmpfs", "size=" + std::to_string(size) + "k");
   const TempFolder& folder = disk.folder();
-  const std::string program = InstallProgram(folder);  // about 130 KiB
+  const std::string program = InstallProgram(folder);
   WriteDocuments(folder, 100);
   ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
   const std::string old_index = ReadWholeFile(folder / "pageindex.html");
