@@ -353,6 +353,14 @@ TEST(WindowsEndToEnd, DatesOutsideThePackedRangeShowItsNearerEnd) {
             Line(Date("31", "12", "2107"), "future.html") + Line(Date("01", "01", "1980"), "past.html"));
 }
 
+// A reader such as an editor that opens the index without sharing its deletion.
+HANDLE HoldWithoutSharingDeletion(const std::string& path) {
+  const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  return file;
+}
+
 // The names in `folder`, but the index's hidden temporary files, which are counted
 // in `temporaries`.
 std::vector<std::string> VisibleNames(const std::string& folder, int* temporaries = nullptr) {
@@ -417,11 +425,13 @@ TEST(WindowsEndToEnd, AKilledRunLeavesTheOldOrTheNewIndexAndTheNextRunCleansUp) 
   ASSERT_EQ(RunProgram(program, folder.path()).exit_status, 0u);
   const std::string new_index = ReadWholeFile(folder / "pageindex.html");
 
-  // Killed after fixed delays, and once right after its temporary file appears.
+  // Killed after fixed delays, and once while it waits to replace an index that a
+  // reader holds: right after its temporary file appears.
   const int delays[] = {0, 10, 20, 40, 80, 160, 320, -1};
   int old_seen = 0, new_seen = 0, left = 0;
   for (const int delay : delays) {
     WriteDocument(folder / "pageindex.html", 2009, 1, 1, 0, 0, 0, old_index);
+    const HANDLE reader = delay < 0 ? HoldWithoutSharingDeletion(folder / "pageindex.html") : nullptr;
     const PROCESS_INFORMATION process = StartProgram(program, folder.path(), false);
     if (delay >= 0) {
       Sleep(static_cast<DWORD>(delay));
@@ -431,6 +441,7 @@ TEST(WindowsEndToEnd, AKilledRunLeavesTheOldOrTheNewIndexAndTheNextRunCleansUp) 
     }
     TerminateProcess(process.hProcess, 9);
     AwaitExit(process);
+    if (reader != nullptr) CloseHandle(reader);
     const std::string index = ReadWholeFile(folder / "pageindex.html");
     EXPECT_TRUE(index == old_index || index == new_index) << delay << " ms: " << index.size() << " bytes";
     index == old_index ? ++old_seen : ++new_seen;
@@ -441,7 +452,7 @@ TEST(WindowsEndToEnd, AKilledRunLeavesTheOldOrTheNewIndexAndTheNextRunCleansUp) 
     EXPECT_EQ(Temporaries(folder.path()), 0) << delay;
   }
   std::printf("old index %d, new index %d, temporary files left %d\n", old_seen, new_seen, left);
-  EXPECT_GT(left, 0);  // the kill on the temporary file's appearance
+  EXPECT_GE(left, 1);  // at least the kill while the reader held the index
 }
 
 TEST(WindowsEndToEnd, RunsStartedTogetherEachSucceedAndLeaveOneRunsIndex) {
@@ -463,14 +474,6 @@ TEST(WindowsEndToEnd, RunsStartedTogetherEachSucceedAndLeaveOneRunsIndex) {
   }
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(wrong, 0);
-}
-
-// A reader such as an editor that opens the index without sharing its deletion.
-HANDLE HoldWithoutSharingDeletion(const std::string& path) {
-  const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(file, INVALID_HANDLE_VALUE);
-  return file;
 }
 
 TEST(WindowsEndToEnd, AReaderThatHoldsTheIndexKeepsTheOldOneAndTheRunReportsIt) {
