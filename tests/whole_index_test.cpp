@@ -107,9 +107,9 @@ std::map<std::string, int> SystemCalls(const std::string& trace) {
 }
 
 TEST(WholeIndex, ARunKilledAtAnySystemCallLeavesTheOldOrTheNewIndex) {
-  // A sanitized build makes many more calls of its own; the kills then take too long.
+  // The release build runs this; a sanitized build's slower runs take over a minute.
 #ifdef PAGEINDEX_SANITIZED
-  GTEST_SKIP() << "the sanitizers' own system calls would make this test take too long";
+  GTEST_SKIP() << "some 900 traced runs of a sanitized build take over a minute";
 #endif
   TempFolder folder;
   TempFolder elsewhere;
