@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -80,9 +81,11 @@ TEST(FaultInjection, AnEntryThatCannotBeExaminedIsPassedOverOnlyWhenItIsNoDocume
   WriteDocument(folder / "other.html", "x", kMarch2009);
   for (const Case& c : cases) {
     WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
-    // Run from elsewhere, so that strace takes the entry's name as it is given.
+    // Run from elsewhere, so that strace takes the entry's name as it is given; %%stat
+    // is every call that examines a file, whichever the C library makes (statx on
+    // 32-bit systems).
     const RunResult result = RunShell(
-        Traced("-P doc.html -e inject=newfstatat:error=" + std::string(c.error), "/dev/null", program),
+        Traced("-P doc.html -e inject=%%stat:error=" + std::string(c.error), "/dev/null", program),
         elsewhere.path());
     if (c.failure == nullptr) {
       EXPECT_EQ(result.exit_status, 0) << c.error << ": " << result.err;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,9 +32,10 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, ignored);
 }
 
-void WriteDocument(const std::string& path, std::string_view contents, std::time_t mtime) {
+void WriteDocument(const std::string& path, std::string_view contents, std::int64_t mtime) {
   std::ofstream(path, std::ios::binary) << contents;
-  const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  const timespec time{static_cast<std::time_t>(mtime), 0};
+  const timespec times[2] = {time, time};
   if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat " + path);
 }
 

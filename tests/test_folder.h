@@ -1,7 +1,7 @@
 // Real folders and real runs of the built program, for the system tests.
 #pragma once
 
-#include <ctime>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +23,8 @@ class TempFolder {
   std::string path_;
 };
 
-// Writes a file and sets its last-write time (seconds since 1970, UTC).
-void WriteDocument(const std::string& path, std::string_view contents, std::time_t mtime);
+// Writes a file and sets its last-write and access times (seconds since 1970, UTC).
+void WriteDocument(const std::string& path, std::string_view contents, std::int64_t mtime);
 // The whole contents of a file.
 std::string ReadWholeFile(const std::string& path);
 // Copies the built program into `folder` under `name`; returns its path.
