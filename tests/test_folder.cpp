@@ -130,7 +130,7 @@ std::string WhilePaused(const std::string& pause, const std::string& log, const 
   // tracer is found through the program, so nothing else is touched.
   return Traced("-e trace=" + system_call + " -e inject=" + pause + ":delay_exit=600000000", log, command) +
          " & program=$!; "
-         "until grep -q DELAYED '" + log + "' 2>/dev/null; do kill -0 $program 2>/dev/null || break; sleep 0.01; done; " +
+         "until grep -q DELAYED '" + log + "' 2>/dev/null; do [ -n \"$(jobs -rp)\" ] || break; sleep 0.01; done; " +
          change + "; "
          "tracer=$(sed -n 's/^TracerPid:[[:space:]]*//p' /proc/$program/status 2>/dev/null); "
          "[ \"${tracer:-0}\" != 0 ] && kill -KILL \"$tracer\"; "

@@ -53,7 +53,8 @@ std::string Traced(const std::string& options, const std::string& log, const std
 // system call that `pause` selects (an inject spec without its action, e.g.
 // "readlink:when=1"), run `change` once the trace shows the pause, then let the program
 // go on at once and wait for it: the commands' exit status is the program's. The pause
-// lasts until the change is made, however busy the machine (at most ten minutes).
+// lasts until the change is made, however busy the machine (at most ten minutes); a
+// program that ends without the pause ends the wait too.
 std::string WhilePaused(const std::string& pause, const std::string& log, const std::string& command,
                         const std::string& change);
 
