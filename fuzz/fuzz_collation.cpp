@@ -114,20 +114,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (names.size() > 3) names.resize(3);
 
-  for (const std::string& a : names) {
-    const std::string key = platform.CollationKey(a);
-    Check(key == platform.CollationKey(SwapAsciiCase(a)));
+  std::vector<std::string> keys;
+  std::vector<std::optional<std::wstring>> transforms;
+  for (const std::string& name : names) {
+    keys.push_back(platform.CollationKey(name));
+    Check(keys.back() == platform.CollationKey(SwapAsciiCase(name)));
     // For text the locale can read: other letters' case is ignored too, and the keys
     // order as the transforms of the lower-case text do.
-    const auto decoded_a = Decoded(a);
-    if (!decoded_a) continue;
-    if (const auto upper = UpperCase(*decoded_a)) Check(key == platform.CollationKey(*upper));
-    const std::wstring transformed_a = Transformed(Folded(*decoded_a));
-    for (const std::string& b : names) {
-      const auto decoded_b = Decoded(b);
-      if (!decoded_b) continue;
-      const int by_keys = Sign(key.compare(platform.CollationKey(b)));
-      Check(by_keys == Sign(transformed_a.compare(Transformed(Folded(*decoded_b)))));
+    const auto decoded = Decoded(name);
+    transforms.emplace_back();
+    if (!decoded) continue;
+    if (const auto upper = UpperCase(*decoded)) Check(keys.back() == platform.CollationKey(*upper));
+    transforms.back() = Transformed(Folded(*decoded));
+  }
+  for (std::size_t a = 0; a < names.size(); ++a) {
+    for (std::size_t b = 0; b < names.size(); ++b) {
+      if (!transforms[a] || !transforms[b]) continue;
+      Check(Sign(keys[a].compare(keys[b])) == Sign(transforms[a]->compare(*transforms[b])));
     }
   }
 
