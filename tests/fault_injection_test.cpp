@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -120,8 +119,7 @@ TEST(FaultInjection, AProgramFileThatGoesAwayWhileItStartsChangesNothing) {
     // The program is paused right after it has first read its own path (a sanitized
     // build reads it once before, so there the change comes before that look-up).
     const RunResult result = RunShell(
-        Traced("-e trace=readlink -e inject=readlink:delay_exit=1000000:when=1", log, program) + " & " +
-            AwaitDelay(log) + change + "; wait $!",
+        WhilePaused("readlink:when=1", log, program, change),
         folder.path());
     ExpectReport(result, "EOSError", "Cannot find the program's own path. No such file or directory.");
     EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index") << change;
@@ -205,11 +203,9 @@ TEST(FaultInjection, AFolderThatChangesWhileItIsReadGivesAValidIndex) {
     }
   });
   const std::set<std::string> known(names.begin(), names.end());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
+  // A number of runs rather than a time, so that a busy machine makes no fewer.
+  for (int run = 0; run < 40; ++run) {
     const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
-    ++runs;
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const std::vector<std::string> listed = ListedNames(ReadWholeFile(folder / "pageindex.html"));
     const std::set<std::string> unique(listed.begin(), listed.end());
@@ -218,7 +214,6 @@ TEST(FaultInjection, AFolderThatChangesWhileItIsReadGivesAValidIndex) {
   }
   stop = true;
   churn.join();
-  EXPECT_GT(runs, 10);
 }
 
 TEST(FaultInjection, ManyAndAwkwardNamesAreEachListedOnce) {

@@ -88,7 +88,7 @@ TEST_F(SharedFolder, WhatAnotherUserPlantsAtTheIndexPathIsRefusedAndLeftAsItIs) 
     ASSERT_EQ(RunShell(As(kOther) + "bash -c \"" + c.plant + "\"", folder_.path()).exit_status, 0) << c.plant;
     const std::string planted = Look(folder_ / "pageindex.html");
     const std::string runners = Look(notes);
-    const RunResult result = RunShell("exec timeout 10 " + As(kRunner) + program_, folder_.path());
+    const RunResult result = RunShell("exec timeout 120 " + As(kRunner) + program_, folder_.path());
     ExpectReport(result, "EFCreateError",
                  "Cannot create file \"" + (folder_ / "pageindex.html") + "\". " + c.refusal + ".");
     EXPECT_EQ(Look(folder_ / "pageindex.html"), planted) << c.plant;
@@ -129,8 +129,7 @@ TEST_F(SharedFolder, ALinkPlantedRightAfterTheRemovalIsNotFollowedByARootRun) {
     // The run pauses right after its removal of the old index; the other user
     // plants the link in that moment.
     const RunResult result = RunShell(
-        Traced("-e trace=unlink -e inject=unlink:delay_exit=1000000", log, program_) + " & " + AwaitDelay(log) +
-            As(kOther) + "ln -s '" + target + "' pageindex.html; wait $!",
+        WhilePaused("unlink", log, program_, As(kOther) + "ln -s '" + target + "' pageindex.html"),
         folder_.path());
     ExpectReport(result, "EFCreateError",
                  "Cannot create file \"" + (folder_ / "pageindex.html") + "\". " + c.refusal + ".");

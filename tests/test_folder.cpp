@@ -121,11 +121,22 @@ RunResult RunShell(const std::string& script, const std::string& working_folder)
 
 std::string Traced(const std::string& options, const std::string& log, const std::string& command) {
   // The leak checker of a sanitized build cannot work under a tracer; other builds ignore this.
-  return "ASAN_OPTIONS=detect_leaks=0 strace -f -o '" + log + "' " + options + " " + command;
+  // With -D the program, not strace, is the shell's child, so its exit status is the one waited for.
+  return "ASAN_OPTIONS=detect_leaks=0 strace -D -f -o '" + log + "' " + options + " " + command;
 }
 
-std::string AwaitDelay(const std::string& log) {
-  return "until grep -q DELAYED '" + log + "' 2>/dev/null; do sleep 0.01; done; ";
+std::string WhilePaused(const std::string& pause, const std::string& log, const std::string& command,
+                        const std::string& change) {
+  const std::string system_call = pause.substr(0, pause.find(':'));
+  // Ending the tracer lets the paused program go on at once: the kernel resumes it. The
+  // tracer is found through the program, so nothing else is touched.
+  return Traced("-e trace=" + system_call + " -e inject=" + pause + ":delay_exit=600000000", log, command) +
+         " & program=$!; "
+         "until grep -q DELAYED '" + log + "' 2>/dev/null; do [ -n \"$(jobs -rp)\" ] || break; sleep 0.01; done; " +
+         change + "; "
+         "tracer=$(sed -n 's/^TracerPid:[[:space:]]*//p' /proc/$program/status 2>/dev/null); "
+         "[ \"${tracer:-0}\" != 0 ] && kill -KILL \"$tracer\"; "
+         "wait $program";
 }
 
 void ExpectReport(const RunResult& result, const std::string& class_name, const std::string& message,
