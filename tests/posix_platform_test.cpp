@@ -10,9 +10,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <cwchar>
+#include <cwctype>
 #include <map>
 
 #include "fake_platform.h"
+#include "listing.h"
 #include "platform/platform.h"
 #include "test_folder.h"
 
@@ -220,6 +223,55 @@ TEST(PosixLocale, CollationFollowsTheLanguage) {
   };
   EXPECT_EQ(sorted_in("de_DE.UTF-8"), (std::vector<std::string>{"\xC3\xA4.html", "b.html", "z.html"}));
   EXPECT_EQ(sorted_in("sv_SE.UTF-8"), (std::vector<std::string>{"b.html", "z.html", "\xC3\xA4.html"}));
+}
+
+// Names of letters and digits alone, on which glibc's wcscoll agrees with the order
+// of its own wcsxfrm (checked by hand in each of these locales; on punctuated names
+// the two part ways, and the keys follow the transform).
+TEST(PosixLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
+  const char* const names[] = {"a", "B", "b1", "B2", "10", "9", "1a", "a1", "abc", "Abd",
+                               "\xC3\xA4pfel", "Apfel", "zebra", "\xC3\x98re", "ore", "stra\xC3\x9F" "e",
+                               "strasse", "\xC3\xA5r", "ar", "Zz9"};
+  for (const char* name : {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"}) {
+    ScopedLocale locale(name);
+    ASSERT_TRUE(locale.active()) << name;
+    auto lower_case = [](const char* text) {
+      std::wstring wide(std::mbstowcs(nullptr, text, 0), L'\0');
+      std::mbstowcs(wide.data(), text, wide.size());
+      for (wchar_t& c : wide) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+      return wide;
+    };
+    for (const char* a : names) {
+      for (const char* b : names) {
+        const int by_keys = SystemPlatform().CollationKey(a).compare(SystemPlatform().CollationKey(b));
+        const int by_locale = std::wcscoll(lower_case(a).c_str(), lower_case(b).c_str());
+        EXPECT_EQ((by_keys > 0) - (by_keys < 0), (by_locale > 0) - (by_locale < 0))
+            << name << ": " << a << " / " << b;
+      }
+    }
+  }
+}
+
+// Here wcscoll puts "7/1l21" after "71l21" and wcsxfrm puts it before, in all three
+// locales: the listing takes one order, the same whatever order the names are found in.
+TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
+  for (const char* name : {"en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"}) {
+    ScopedLocale locale(name);
+    ASSERT_TRUE(locale.active()) << name;
+    std::vector<std::string> names = {"2", "71l21", "7/1l21"};
+    std::sort(names.begin(), names.end());
+    std::vector<std::vector<std::string>> orders;
+    do {
+      EntryList entries(SystemPlatform());
+      for (const std::string& document : names) entries.AddFile(document, Packed(2009, 3, 5, 7, 4, 2));
+      std::vector<std::string> listed;
+      for (const IndexEntry& entry : entries.Ordered()) listed.emplace_back(entry.Name());
+      orders.push_back(listed);
+    } while (std::next_permutation(names.begin(), names.end()));
+    for (const auto& order : orders) {
+      EXPECT_EQ(order, (std::vector<std::string>{"2", "7/1l21", "71l21"})) << name;
+    }
+  }
 }
 
 TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {

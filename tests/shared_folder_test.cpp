@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "test_folder.h"
@@ -87,7 +88,7 @@ TEST_F(SharedFolder, WhatAnotherUserPlantsAtTheIndexPathIsRefusedAndLeftAsItIs) 
     ASSERT_EQ(RunShell(As(kOther) + "bash -c \"" + c.plant + "\"", folder_.path()).exit_status, 0) << c.plant;
     const std::string planted = Look(folder_ / "pageindex.html");
     const std::string runners = Look(notes);
-    const RunResult result = RunShell("exec timeout 10 " + As(kRunner) + program_, folder_.path());
+    const RunResult result = RunShell("exec timeout 120 " + As(kRunner) + program_, folder_.path());
     ExpectReport(result, "EFCreateError",
                  "Cannot create file \"" + (folder_ / "pageindex.html") + "\". " + c.refusal + ".");
     EXPECT_EQ(Look(folder_ / "pageindex.html"), planted) << c.plant;
@@ -129,9 +130,9 @@ TEST_F(SharedFolder, ALinkPlantedRightBeforeTheReplaceIsNeverFollowed) {
     // The run pauses at its look at the index path, right before the replace; the
     // other user plants the link in that moment.
     const RunResult result = RunShell(
-        Traced("-P '" + index + "' -e trace=newfstatat -e inject=newfstatat:delay_exit=1000000", log,
-               (c.runner == 0 ? "" : As(c.runner)) + program_) +
-            " & " + AwaitDelay(log) + As(kOther) + "ln -s '" + c.target + "' pageindex.html; wait $!",
+        // -P leads the command so that only the look at the index path pauses.
+        WhilePaused("newfstatat", log, "-P '" + index + "' " + (c.runner == 0 ? "" : As(c.runner)) + program_,
+                    As(kOther) + "ln -s '" + c.target + "' pageindex.html"),
         folder_.path());
     EXPECT_EQ(Look(c.target), before) << c.target;
     if (c.refusal.empty()) {

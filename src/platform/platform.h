@@ -136,7 +136,9 @@ class Platform {
   // it cannot be read.
   virtual std::optional<std::string> DateSeparatorSetting() = 0;
   // A key for `text` under the locale's case-insensitive collation: keys compare
-  // bytewise as the texts compare; texts that differ only in case get equal keys.
+  // bytewise as the locale's sort transform of the case-folded texts (wcsxfrm,
+  // LCMapStringW) orders them, one consistent order even where the locale's direct
+  // comparison is not; texts that differ only in case get equal keys.
   virtual std::string CollationKey(std::string_view text) = 0;
   // Reads the character that starts `bytes` (never empty) in the character set that
   // folder entry names are written in; kNoCharacter with length 1 when the first byte

@@ -23,6 +23,11 @@
 #include "platform/platform.h"
 #include "platform/utf8.h"
 
+// A 32-bit system examines a document of 2 GiB or more, or one dated past 2038 or
+// before 1901, only with 64-bit sizes and times, which the build asks the C library for.
+static_assert(sizeof(off_t) == 8, "off_t must have 64 bits (_FILE_OFFSET_BITS=64)");
+static_assert(sizeof(std::time_t) == 8, "time_t must have 64 bits (_TIME_BITS=64)");
+
 namespace {
 
 bool IsSlash(unsigned char byte) { return byte == '/'; }
