@@ -1,6 +1,10 @@
-// Any three names, in several locales: collation keys order readable names as the
-// locale's own comparison of their case-folded text does, case never tells two
-// names apart in the key, and the listing keeps every name in one consistent order.
+// Any three names, in several locales: collation keys order names exactly as the
+// locale's wide transform (wcsxfrm) of their case-folded text orders, case never tells
+// two names apart in the key, and the listing puts the names in one order whatever
+// order they are added in. (glibc's wcscoll disagrees with its own wcsxfrm on some
+// punctuated names, such as "7/1l" and "71l"; the transform is the one consistent
+// order, so it is the reference here.)
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -20,19 +24,52 @@ namespace {
 
 const char* const kLocales[] = {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "ja_JP.UTF-8", "C"};
 
-// The text as the locale's comparison sees it, decoded and in lower case; nothing
-// when a byte does not decode in the locale.
-std::optional<std::wstring> Folded(std::string_view text) {
-  std::wstring folded;
+// The text's characters as the locale reads them; nothing when a byte does not decode.
+std::optional<std::wstring> Decoded(std::string_view text) {
+  std::wstring wide_text;
   std::mbstate_t state{};
   for (std::size_t i = 0; i < text.size();) {
     wchar_t wide = 0;
     const std::size_t used = std::mbrtowc(&wide, text.data() + i, text.size() - i, &state);
     if (used == 0 || used > text.size() - i) return std::nullopt;
-    folded += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wide)));
+    wide_text += wide;
     i += used;
   }
-  return folded;
+  return wide_text;
+}
+
+std::wstring Folded(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return text;
+}
+
+// The locale's transform of wide text: its order (as wide characters) is the order
+// the keys must give.
+std::wstring Transformed(const std::wstring& text) {
+  std::wstring weights(4 * text.size() + 16, L'\0');
+  std::size_t needed = std::wcsxfrm(weights.data(), text.c_str(), weights.size());
+  if (needed >= weights.size()) {
+    weights.resize(needed + 1);
+    needed = std::wcsxfrm(weights.data(), text.c_str(), weights.size());
+  }
+  weights.resize(needed);
+  return weights;
+}
+
+// The text with each character in upper case where that folds back to the same
+// lower case; nothing when the locale cannot write one of them.
+std::optional<std::string> UpperCase(const std::wstring& text) {
+  std::string upper;
+  std::mbstate_t state{};
+  char bytes[MB_LEN_MAX];
+  for (const wchar_t c : text) {
+    auto changed = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    if (std::towlower(static_cast<wint_t>(changed)) != std::towlower(static_cast<wint_t>(c))) changed = c;
+    const std::size_t length = std::wcrtomb(bytes, changed, &state);
+    if (length == static_cast<std::size_t>(-1)) return std::nullopt;
+    upper.append(bytes, length);
+  }
+  return upper;
 }
 
 int Sign(int value) { return (value > 0) - (value < 0); }
@@ -43,6 +80,15 @@ std::string SwapAsciiCase(std::string text) {
     else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+// The names of an index listed at one time, in the order the listing gives them.
+std::vector<std::string> ListedOrder(Platform& platform, const std::vector<std::string>& names) {
+  EntryList entries(platform);
+  for (const std::string& name : names) entries.AddFile(name, 0x3A650000);  // 5 March 2009
+  std::vector<std::string> listed;
+  for (const IndexEntry& entry : entries.Order()) listed.emplace_back(entry.Name());
+  return listed;
 }
 
 }  // namespace
@@ -68,39 +114,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (names.size() > 3) names.resize(3);
 
-  for (const std::string& a : names) {
-    const std::string key = platform.CollationKey(a);
-    if (std::string_view(kLocales[locale]) != "C") Check(key == platform.CollationKey(SwapAsciiCase(a)));
-    // For text the locale can read, keys order as its own comparison does. (On
-    // bytes it cannot read, that comparison and its own keys disagree at times;
-    // the keys are the one consistent order.)
-    const auto folded_a = Folded(a);
-    for (const std::string& b : names) {
-      const auto folded_b = Folded(b);
-      if (!folded_a || !folded_b) continue;
-      const int by_keys = Sign(key.compare(platform.CollationKey(b)));
-      Check(by_keys == Sign(std::wcscoll(folded_a->c_str(), folded_b->c_str())));
+  std::vector<std::string> keys;
+  std::vector<std::optional<std::wstring>> transforms;
+  for (const std::string& name : names) {
+    keys.push_back(platform.CollationKey(name));
+    Check(keys.back() == platform.CollationKey(SwapAsciiCase(name)));
+    // For text the locale can read: other letters' case is ignored too, and the keys
+    // order as the transforms of the lower-case text do.
+    const auto decoded = Decoded(name);
+    transforms.emplace_back();
+    if (!decoded) continue;
+    if (const auto upper = UpperCase(*decoded)) Check(keys.back() == platform.CollationKey(*upper));
+    transforms.back() = Transformed(Folded(*decoded));
+  }
+  for (std::size_t a = 0; a < names.size(); ++a) {
+    for (std::size_t b = 0; b < names.size(); ++b) {
+      if (!transforms[a] || !transforms[b]) continue;
+      Check(Sign(keys[a].compare(keys[b])) == Sign(transforms[a]->compare(*transforms[b])));
     }
   }
 
-  // Listed at one time, distinct names all stand in the index, ordered as their
-  // keys and then their bytes say, greatest first.
-  EntryList entries(platform);
+  // Listed at one time, distinct names all stand in the index, ordered as their keys
+  // and then their bytes say, and in the same order whichever is added first: no
+  // three names make a cycle.
   std::vector<std::string> distinct;
   for (const std::string& name : names) {
-    entries.AddFile(name, 0x3A650000);  // 5 March 2009
-    bool seen = false;
-    for (const std::string& other : distinct) seen = seen || other == name;
-    if (!seen) distinct.push_back(name);
+    if (std::find(distinct.begin(), distinct.end(), name) == distinct.end()) distinct.push_back(name);
   }
-  const auto ordered = entries.Order();
-  Check(ordered.size() == distinct.size());
-  for (std::size_t i = 1; i < ordered.size(); ++i) {
-    const std::string_view before = ordered[i - 1].Name();
-    const std::string_view after = ordered[i].Name();
-    const std::string key_before = platform.CollationKey(before);
-    const std::string key_after = platform.CollationKey(after);
-    Check(key_before < key_after || (key_before == key_after && before < after));
+  const std::vector<std::string> listed = ListedOrder(platform, names);
+  Check(listed.size() == distinct.size());
+  for (std::size_t i = 1; i < listed.size(); ++i) {
+    const std::string key_before = platform.CollationKey(listed[i - 1]);
+    const std::string key_after = platform.CollationKey(listed[i]);
+    Check(key_before < key_after || (key_before == key_after && listed[i - 1] < listed[i]));
   }
+  std::vector<std::string> added = names;
+  std::sort(added.begin(), added.end());
+  do {
+    Check(ListedOrder(platform, added) == listed);
+  } while (std::next_permutation(added.begin(), added.end()));
   return 0;
 }

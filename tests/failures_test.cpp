@@ -29,7 +29,9 @@ TEST(FailureReport, ComposesBothLinesWithTheFullStopRule) {
 
 TEST(FailureReport, AddressIsEightUppercaseDigitsOfTheLowWord) {
   char report[kFailureReportSize];
-  const std::size_t length = ComposeFailureReport("E", "m", 0x1234FEDCBA98, "x", report);
+  // On a 32-bit system the address is its low word already.
+  const auto address = static_cast<std::uintptr_t>(0x1234FEDCBA98ULL);
+  const std::size_t length = ComposeFailureReport("E", "m", address, "x", report);
   EXPECT_EQ(std::string(report, length), "Exception E in module m at FEDCBA98.\r\nx.\r\n");
 }
 

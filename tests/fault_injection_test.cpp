@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -30,7 +30,7 @@ std::vector<std::string> ListedNames(const std::string& index) {
   return names;
 }
 
-TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsWhatWasWritten) {
+TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsTheOldIndex) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
   for (int i = 0; i < 100; ++i) WriteDocument(folder / ("document-" + std::to_string(i) + ".html"), "x", kMarch2009 + i);
@@ -40,9 +40,11 @@ TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsWhatWasWritten) {
 
   // A file size limit of 2 KiB: the write stops short, and the signal for passing
   // the limit does not end the process before it reports.
+  WriteDocument(folder / "document-100.html", "x", kMarch2009 + 100);
   const RunResult result = RunShell("ulimit -f 2; exec ./pageindex", folder.path());
   ExpectReport(result, "EWriteError", "Stream write error.");
-  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), complete.substr(0, 2048));
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), complete);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 103);  // no temporary file
 }
 
 TEST(FaultInjection, AReportToAPipeWithoutReaderStillEndsWithStatusOne) {
@@ -80,9 +82,11 @@ TEST(FaultInjection, AnEntryThatCannotBeExaminedIsPassedOverOnlyWhenItIsNoDocume
   WriteDocument(folder / "other.html", "x", kMarch2009);
   for (const Case& c : cases) {
     WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
-    // Run from elsewhere, so that strace takes the entry's name as it is given.
+    // Run from elsewhere, so that strace takes the entry's name as it is given; %%stat
+    // is every call that examines a file, whichever the C library makes (statx on
+    // 32-bit systems).
     const RunResult result = RunShell(
-        Traced("-P doc.html -e inject=newfstatat:error=" + std::string(c.error), "/dev/null", program),
+        Traced("-P doc.html -e inject=%%stat:error=" + std::string(c.error), "/dev/null", program),
         elsewhere.path());
     if (c.failure == nullptr) {
       EXPECT_EQ(result.exit_status, 0) << c.error << ": " << result.err;
@@ -90,19 +94,22 @@ TEST(FaultInjection, AnEntryThatCannotBeExaminedIsPassedOverOnlyWhenItIsNoDocume
           << c.error;
     } else {
       ExpectReport(result, c.failure, c.message);
-      EXPECT_FALSE(std::filesystem::exists(folder / "pageindex.html")) << c.error;
+      EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index") << c.error;
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 4) << c.error;
     }
   }
 }
 
-TEST(FaultInjection, AFailedCloseOfTheIndexIsReported) {
+TEST(FaultInjection, AFailedSyncOfTheIndexIsReportedAndKeepsTheOldIndex) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
   WriteDocument(folder / "doc.html", "x", kMarch2009);
-  const RunResult result = RunShell(
-      Traced("-P '" + (folder / "pageindex.html") + "' -e inject=close:error=EIO", "/dev/null", program),
-      folder.path());
+  WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+  const RunResult result =
+      RunShell(Traced("-e inject=fsync:error=EIO:when=1", "/dev/null", program), folder.path());
   ExpectReport(result, "EWriteError", "Stream write error.");
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);  // no temporary file
 }
 
 TEST(FaultInjection, AProgramFileThatGoesAwayWhileItStartsChangesNothing) {
@@ -117,8 +124,7 @@ TEST(FaultInjection, AProgramFileThatGoesAwayWhileItStartsChangesNothing) {
     // The program is paused right after it has first read its own path (a sanitized
     // build reads it once before, so there the change comes before that look-up).
     const RunResult result = RunShell(
-        Traced("-e trace=readlink -e inject=readlink:delay_exit=1000000:when=1", log, program) + " & " +
-            AwaitDelay(log) + change + "; wait $!",
+        WhilePaused("readlink:when=1", log, program, change),
         folder.path());
     ExpectReport(result, "EOSError", "Cannot find the program's own path. No such file or directory.");
     EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index") << change;
@@ -202,11 +208,9 @@ TEST(FaultInjection, AFolderThatChangesWhileItIsReadGivesAValidIndex) {
     }
   });
   const std::set<std::string> known(names.begin(), names.end());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
+  // A number of runs rather than a time, so that a busy machine makes no fewer.
+  for (int run = 0; run < 40; ++run) {
     const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
-    ++runs;
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const std::vector<std::string> listed = ListedNames(ReadWholeFile(folder / "pageindex.html"));
     const std::set<std::string> unique(listed.begin(), listed.end());
@@ -215,7 +219,6 @@ TEST(FaultInjection, AFolderThatChangesWhileItIsReadGivesAValidIndex) {
   }
   stop = true;
   churn.join();
-  EXPECT_GT(runs, 10);
 }
 
 TEST(FaultInjection, ManyAndAwkwardNamesAreEachListedOnce) {

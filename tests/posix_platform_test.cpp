@@ -10,9 +10,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <cwchar>
+#include <cwctype>
 #include <map>
 
 #include "fake_platform.h"
+#include "listing.h"
 #include "platform/platform.h"
 #include "test_folder.h"
 
@@ -48,7 +51,7 @@ class ScopedTimeZone {
 std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
                                               std::vector<std::string>* names = nullptr) {
   int error = 0;
-  auto listing = SystemPlatform().OpenFolder(folder / "*.html", error);
+  auto listing = SystemPlatform().OpenFolder(folder / "*.html", "", error);
   EXPECT_NE(listing, nullptr) << error;
   std::map<std::string, FolderEntry> entries;
   FolderEntry entry;
@@ -135,7 +138,7 @@ TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
 
 TEST(PosixListing, AMissingFolderCannotBeOpened) {
   int error = 0;
-  EXPECT_EQ(SystemPlatform().OpenFolder("/nonexistent-folder/*.html", error), nullptr);
+  EXPECT_EQ(SystemPlatform().OpenFolder("/nonexistent-folder/*.html", "", error), nullptr);
   EXPECT_EQ(error, ENOENT);
 }
 
@@ -222,6 +225,55 @@ TEST(PosixLocale, CollationFollowsTheLanguage) {
   EXPECT_EQ(sorted_in("sv_SE.UTF-8"), (std::vector<std::string>{"b.html", "z.html", "\xC3\xA4.html"}));
 }
 
+// Names of letters and digits alone, on which glibc's wcscoll agrees with the order
+// of its own wcsxfrm (checked by hand in each of these locales; on punctuated names
+// the two part ways, and the keys follow the transform).
+TEST(PosixLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
+  const char* const names[] = {"a", "B", "b1", "B2", "10", "9", "1a", "a1", "abc", "Abd",
+                               "\xC3\xA4pfel", "Apfel", "zebra", "\xC3\x98re", "ore", "stra\xC3\x9F" "e",
+                               "strasse", "\xC3\xA5r", "ar", "Zz9"};
+  for (const char* name : {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"}) {
+    ScopedLocale locale(name);
+    ASSERT_TRUE(locale.active()) << name;
+    auto lower_case = [](const char* text) {
+      std::wstring wide(std::mbstowcs(nullptr, text, 0), L'\0');
+      std::mbstowcs(wide.data(), text, wide.size());
+      for (wchar_t& c : wide) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+      return wide;
+    };
+    for (const char* a : names) {
+      for (const char* b : names) {
+        const int by_keys = SystemPlatform().CollationKey(a).compare(SystemPlatform().CollationKey(b));
+        const int by_locale = std::wcscoll(lower_case(a).c_str(), lower_case(b).c_str());
+        EXPECT_EQ((by_keys > 0) - (by_keys < 0), (by_locale > 0) - (by_locale < 0))
+            << name << ": " << a << " / " << b;
+      }
+    }
+  }
+}
+
+// Here wcscoll puts "7/1l21" after "71l21" and wcsxfrm puts it before, in all three
+// locales: the listing takes one order, the same whatever order the names are found in.
+TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
+  for (const char* name : {"en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"}) {
+    ScopedLocale locale(name);
+    ASSERT_TRUE(locale.active()) << name;
+    std::vector<std::string> names = {"2", "71l21", "7/1l21"};
+    std::sort(names.begin(), names.end());
+    std::vector<std::vector<std::string>> orders;
+    do {
+      EntryList entries(SystemPlatform());
+      for (const std::string& document : names) entries.AddFile(document, Packed(2009, 3, 5, 7, 4, 2));
+      std::vector<std::string> listed;
+      for (const IndexEntry& entry : entries.Ordered()) listed.emplace_back(entry.Name());
+      orders.push_back(listed);
+    } while (std::next_permutation(names.begin(), names.end()));
+    for (const auto& order : orders) {
+      EXPECT_EQ(order, (std::vector<std::string>{"2", "7/1l21", "71l21"})) << name;
+    }
+  }
+}
+
 TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   TempFolder folder;
   Platform& platform = SystemPlatform();
@@ -242,6 +294,57 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   EXPECT_EQ(platform.ErrorText(EACCES), "Permission denied");
   EXPECT_EQ(platform.FullPath("/a/b"), "/a/b");
   EXPECT_EQ(platform.FullPath("b.html"), std::filesystem::current_path().string() + "/b.html");
+}
+
+TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
+  TempFolder folder;
+  Platform& platform = SystemPlatform();
+  const std::string index = folder / "index.html";
+  WriteDocument(index, "old", kSomeTime);
+  std::string temporary;
+  int error = 0;
+  bool closed = true;
+  const FileHandle file = platform.CreateTemporaryFile(folder / ".index.html.tmp.", temporary, error, closed);
+  ASSERT_NE(file, kNoFile) << error;
+  EXPECT_EQ(temporary.size(), (folder / ".index.html.tmp.").size() + kTemporaryTagLength);
+  std::string other;
+  const FileHandle second = platform.CreateTemporaryFile(folder / ".index.html.tmp.", other, error, closed);
+  EXPECT_NE(other, temporary);
+  platform.CloseFile(second);
+  // Another run's clean-up leaves an open temporary file alone, not a closed one.
+  platform.RemoveLeftover(temporary);
+  platform.RemoveLeftover(other);
+  EXPECT_TRUE(std::filesystem::exists(temporary));
+  EXPECT_FALSE(std::filesystem::exists(other));
+
+  std::size_t written = 0;
+  EXPECT_TRUE(platform.WriteToFile(file, "new", 3, written));
+  EXPECT_TRUE(platform.SyncFile(file));
+  EXPECT_EQ(platform.RefusalToReplace(index), 0);
+  EXPECT_TRUE(platform.ReplaceFile(temporary, index, error));
+  platform.CloseFile(file);
+  EXPECT_EQ(ReadWholeFile(index), "new");
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+  // The permissions of a plain new file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat status {};
+  ASSERT_EQ(stat(index.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+
+  // What the program refuses to replace, and a folder that takes no new file.
+  mkdir((folder / "dir.html").c_str(), 0755);
+  symlink("index.html", (folder / "link.html").c_str());
+  mkfifo((folder / "fifo.html").c_str(), 0644);
+  link(index.c_str(), (folder / "second.html").c_str());
+  EXPECT_EQ(platform.RefusalToReplace(folder / "dir.html"), EISDIR);
+  EXPECT_EQ(platform.RefusalToReplace(folder / "link.html"), ELOOP);
+  EXPECT_EQ(platform.RefusalToReplace(folder / "fifo.html"), EPERM);
+  EXPECT_EQ(platform.RefusalToReplace(folder / "second.html"), EMLINK);
+  EXPECT_EQ(platform.RefusalToReplace(folder / "missing.html"), 0);
+  EXPECT_EQ(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", temporary, error, closed), kNoFile);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(closed);
 }
 
 }  // namespace

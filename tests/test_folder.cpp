@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,9 +32,10 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, ignored);
 }
 
-void WriteDocument(const std::string& path, std::string_view contents, std::time_t mtime) {
+void WriteDocument(const std::string& path, std::string_view contents, std::int64_t mtime) {
   std::ofstream(path, std::ios::binary) << contents;
-  const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  const timespec time{static_cast<std::time_t>(mtime), 0};
+  const timespec times[2] = {time, time};
   if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat " + path);
 }
 
@@ -119,11 +121,22 @@ RunResult RunShell(const std::string& script, const std::string& working_folder)
 
 std::string Traced(const std::string& options, const std::string& log, const std::string& command) {
   // The leak checker of a sanitized build cannot work under a tracer; other builds ignore this.
-  return "ASAN_OPTIONS=detect_leaks=0 strace -f -o '" + log + "' " + options + " " + command;
+  // With -D the program, not strace, is the shell's child, so its exit status is the one waited for.
+  return "ASAN_OPTIONS=detect_leaks=0 strace -D -f -o '" + log + "' " + options + " " + command;
 }
 
-std::string AwaitDelay(const std::string& log) {
-  return "until grep -q DELAYED '" + log + "' 2>/dev/null; do sleep 0.01; done; ";
+std::string WhilePaused(const std::string& pause, const std::string& log, const std::string& command,
+                        const std::string& change) {
+  const std::string system_call = pause.substr(0, pause.find(':'));
+  // Ending the tracer lets the paused program go on at once: the kernel resumes it. The
+  // tracer is found through the program, so nothing else is touched.
+  return Traced("-e trace=" + system_call + " -e inject=" + pause + ":delay_exit=600000000", log, command) +
+         " & program=$!; "
+         "until grep -q DELAYED '" + log + "' 2>/dev/null; do [ -n \"$(jobs -rp)\" ] || break; sleep 0.01; done; " +
+         change + "; "
+         "tracer=$(sed -n 's/^TracerPid:[[:space:]]*//p' /proc/$program/status 2>/dev/null); "
+         "[ \"${tracer:-0}\" != 0 ] && kill -KILL \"$tracer\"; "
+         "wait $program";
 }
 
 void ExpectReport(const RunResult& result, const std::string& class_name, const std::string& message,

@@ -1,7 +1,7 @@
 // Real folders and real runs of the built program, for the system tests.
 #pragma once
 
-#include <ctime>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +23,8 @@ class TempFolder {
   std::string path_;
 };
 
-// Writes a file and sets its last-write time (seconds since 1970, UTC).
-void WriteDocument(const std::string& path, std::string_view contents, std::time_t mtime);
+// Writes a file and sets its last-write and access times (seconds since 1970, UTC).
+void WriteDocument(const std::string& path, std::string_view contents, std::int64_t mtime);
 // The whole contents of a file.
 std::string ReadWholeFile(const std::string& path);
 // Copies the built program into `folder` under `name`; returns its path.
@@ -49,8 +49,14 @@ RunResult RunShell(const std::string& script, const std::string& working_folder)
 // A shell command that runs `command` under strace with `options`, tracing into `log`.
 std::string Traced(const std::string& options, const std::string& log, const std::string& command);
 
-// Shell commands that wait until the trace in `log` shows a delayed system call.
-std::string AwaitDelay(const std::string& log);
+// Shell commands that run `command` under strace (tracing into `log`), pause it in the
+// system call that `pause` selects (an inject spec without its action, e.g.
+// "readlink:when=1"), run `change` once the trace shows the pause, then let the program
+// go on at once and wait for it: the commands' exit status is the program's. The pause
+// lasts until the change is made, however busy the machine (at most ten minutes); a
+// program that ends without the pause ends the wait too.
+std::string WhilePaused(const std::string& pause, const std::string& log, const std::string& command,
+                        const std::string& change);
 
 // Expects that the run failed with exit status 1, nothing on standard output, and
 // exactly the report of `class_name` raised in `module` with `message` (its "."

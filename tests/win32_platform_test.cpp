@@ -47,6 +47,35 @@ TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
   }
 }
 
+// The keys order names as the system's sort keys of their lower-case text do,
+// punctuated names included.
+TEST(Win32Platform, CollationKeysOrderAsTheSortKeysOfTheLowerCaseText) {
+  Platform& platform = SystemPlatform();
+  auto sort_key = [](const std::string& text) {
+    const std::wstring wide = Wide(text);
+    std::wstring lower(wide.size(), L'\0');
+    lower.resize(static_cast<std::size_t>(LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, wide.data(),
+                                                       static_cast<int>(wide.size()), lower.data(),
+                                                       static_cast<int>(lower.size()))));
+    const int size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, lower.data(), static_cast<int>(lower.size()),
+                                  nullptr, 0);
+    std::string key(static_cast<std::size_t>(size), '\0');
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, lower.data(), static_cast<int>(lower.size()),
+                 reinterpret_cast<LPWSTR>(key.data()), size);
+    return std::string(key.c_str());
+  };
+  const char* const names[] = {"2", "7/1l21", "71l21", "7-1", "71", "7.1", "a-b", "ab", "a b", "A-B",
+                               "README.html", "readme.html", "caf\xC3\xA9.html", "CAF\xC3\x89.HTML",
+                               "\xC3\xA4pfel", "Apfel", "10.html", "9.html"};
+  for (const char* a : names) {
+    for (const char* b : names) {
+      EXPECT_EQ(Sign(platform.CollationKey(a).compare(platform.CollationKey(b))),
+                Sign(sort_key(a).compare(sort_key(b))))
+          << a << " / " << b;
+    }
+  }
+}
+
 TEST(Win32Platform, ReadsNameCharactersAsUtf8) {
   struct Case {
     std::string bytes;
@@ -90,7 +119,7 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   CreateDirectoryA((folder + "\\sub.html").c_str(), nullptr);
 
   int error = 0;
-  auto listing = SystemPlatform().OpenFolder(folder + "\\*.html", error);
+  auto listing = SystemPlatform().OpenFolder(folder + "\\*.html", "", error);
   ASSERT_NE(listing, nullptr) << error;
   std::map<std::string, std::uint32_t> attributes;
   FolderEntry entry;
@@ -104,8 +133,8 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   EXPECT_NE(attributes["hidden.html"] & kAttributeHidden, 0u);
   EXPECT_NE(attributes["sub.html"] & kAttributeDirectory, 0u);
 
-  EXPECT_NE(SystemPlatform().OpenFolder(folder + "\\*.none", error), nullptr);  // no match: empty
-  EXPECT_EQ(SystemPlatform().OpenFolder(folder + "\\missing\\*.html", error), nullptr);
+  EXPECT_NE(SystemPlatform().OpenFolder(folder + "\\*.none", "", error), nullptr);  // no match: empty
+  EXPECT_EQ(SystemPlatform().OpenFolder(folder + "\\missing\\*.html", "", error), nullptr);
   EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
 
   SetFileAttributesA((folder + "\\hidden.html").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -131,7 +160,7 @@ TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
   EXPECT_TRUE(platform.WriteToFile(file, "abc", 3, written));
   platform.CloseFile(file);
 
-  auto listing = platform.OpenFolder(deep + "\\*.html", error);
+  auto listing = platform.OpenFolder(deep + "\\*.html", "", error);
   ASSERT_NE(listing, nullptr) << error;
   FolderEntry entry;
   ASSERT_EQ(listing->Next(entry), 0);
