@@ -4,39 +4,18 @@
 
 namespace {
 
-std::size_t LastDelimiter(std::string_view path, const PathSyntax& syntax) {
-  return syntax.FindLast(path, syntax.is_delimiter);
-}
+// The ending of the names of documents (ASCII case ignored).
+constexpr std::string_view kDocumentEnding = ".html";
 
 constexpr std::uint32_t kExcludedAttributes =
     kAttributeHidden | kAttributeSystem | kAttributeVolumeLabel | kAttributeDirectory;
 
 }  // namespace
 
-std::string ProgramFolder(std::string_view executable_path, const PathSyntax& syntax) {
-  const std::size_t last = LastDelimiter(executable_path, syntax);
-  if (last == std::string_view::npos) return {};
-  return std::string(executable_path.substr(0, last + 1));
-}
-
-std::string SearchPattern(std::string_view program_folder, const PathSyntax& syntax) {
-  std::string pattern(program_folder);
-  const std::size_t last = LastDelimiter(program_folder, syntax);
-  // Only a delimiter that ends the folder and is a folder separator (not a drive's
-  // ":") makes the extra separator unnecessary.
-  const bool ends_in_separator = last != std::string_view::npos &&
-                                 last + 1 == program_folder.size() &&
-                                 program_folder[last] == syntax.separator;
-  if (!ends_in_separator) pattern += syntax.separator;
-  pattern += "*.html";
-  return pattern;
-}
-
-bool FolderScan::Start(const std::string& program_folder, const std::string& pattern,
-                       const std::string& temporary_prefix) {
+bool FolderScan::Start(const std::string& program_folder, const std::string& temporary_prefix) {
   program_folder_ = program_folder;
   int error = 0;
-  listing_ = platform_.OpenFolder(pattern, temporary_prefix, error);
+  listing_ = platform_.OpenFolder(program_folder, kDocumentEnding, temporary_prefix, error);
   if (!listing_) RaiseCannotList(error);
   if (Deliver()) return true;
   Close();

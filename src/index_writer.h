@@ -21,15 +21,6 @@ class IndexLines {
   virtual char* Copy(std::size_t index, char* out) const = 0;
 };
 
-// The start of the names of the index's temporary files: a dot (hidden), the index's
-// name, cut before a character where the whole name would pass 255 bytes, and ".tmp.".
-// No such name ends in ".html".
-std::string TemporaryNamePrefix(std::string_view index_name);
-
-// True when `name` is a temporary file name that starts with `prefix`: the prefix and
-// exactly kTemporaryTagLength characters of [0-9a-z].
-bool IsTemporaryName(std::string_view name, std::string_view prefix);
-
 // Writes all lines in one write to a new temporary file in `folder`, syncs it and puts
 // it in the place of the index file `folder` + `index_name` in one step; where the
 // folder takes no new file, rewrites the index file in place instead. Raises

@@ -66,9 +66,9 @@ class FakePlatform : public Platform {
     return code == 13 ? "Permission denied.\r\n" : code == 99 ? "" : "Error " + std::to_string(code);
   }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, std::string_view also_starting,
-                                            int& error) override {
-    calls.push_back("open " + pattern);
+  std::unique_ptr<FolderListing> OpenFolder(const std::string& path, std::string_view ending,
+                                            std::string_view also_starting, int& error) override {
+    calls.push_back("open " + path + "*" + std::string(ending));
     if (open_error != 0) {
       error = open_error;
       return nullptr;

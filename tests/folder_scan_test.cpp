@@ -6,32 +6,8 @@
 
 #include "failures.h"
 #include "fake_platform.h"
-#include "path_syntaxes.h"
 
 namespace {
-
-TEST(ProgramFolder, EndsAtTheLastDelimiter) {
-  struct Case {
-    const PathSyntax* syntax;
-    std::string path;
-    std::string folder;
-    std::string pattern;
-  };
-  const Case cases[] = {
-      {&kSlashSyntax, "/srv/pages/pageindex", "/srv/pages/", "/srv/pages/*.html"},
-      {&kSlashSyntax, "/srv/a\\b:c/pageindex", "/srv/a\\b:c/", "/srv/a\\b:c/*.html"},
-      {&kBackslashSyntax, "C:\\docs\\pageindex.exe", "C:\\docs\\", "C:\\docs\\*.html"},
-      {&kBackslashSyntax, "C:pageindex.exe", "C:", "C:\\*.html"},
-      // Every "\" byte is a separator: UTF-8 has none inside a character.
-      {&kBackslashSyntax, "C:\\\xE8\xA1\xA8\\x.exe", "C:\\\xE8\xA1\xA8\\", "C:\\\xE8\xA1\xA8\\*.html"},
-      {&kBackslashSyntax, "C:\\docs\\\x95\x5C.exe", "C:\\docs\\\x95\\", "C:\\docs\\\x95\\*.html"},
-  };
-  for (const Case& c : cases) {
-    const std::string folder = ProgramFolder(c.path, *c.syntax);
-    EXPECT_EQ(folder, c.folder) << c.path;
-    EXPECT_EQ(SearchPattern(folder, *c.syntax), c.pattern) << c.path;
-  }
-}
 
 struct Scanned {
   std::vector<std::string> names;
@@ -41,7 +17,7 @@ struct Scanned {
 Scanned ScanAll(FakePlatform& platform) {
   Scanned scanned;
   FolderScan scan(platform);
-  if (scan.Start("/docs/", "/docs/*.html", ".p.tmp.")) {
+  if (scan.Start("/docs/", ".p.tmp.")) {
     do {
       scanned.names.emplace_back(scan.Current().name);
       scanned.times.push_back(scan.Current().time);
@@ -76,7 +52,7 @@ TEST(FolderScan, GathersTemporaryNamesAndNeverDeliversThem) {
   const Scanned scanned = ScanAll(platform);
   EXPECT_EQ(scanned.names, (std::vector<std::string>{"a.html"}));
   FolderScan scan(platform);
-  EXPECT_TRUE(scan.Start("/docs/", "/docs/*.html", ".p.tmp."));
+  EXPECT_TRUE(scan.Start("/docs/", ".p.tmp."));
   EXPECT_FALSE(scan.Next());
   EXPECT_EQ(scan.Temporaries(), (std::vector<std::string>{".p.tmp.x", ".p.tmp.y.html"}));
 }
@@ -85,7 +61,7 @@ TEST(FolderScan, WithNothingQualifyingStartsClosed) {
   FakePlatform platform;
   platform.folder = {{"dir.html", 1, kAttributeDirectory}};
   FolderScan scan(platform);
-  EXPECT_FALSE(scan.Start("/docs/", "/docs/*.html", ".p.tmp."));
+  EXPECT_FALSE(scan.Start("/docs/", ".p.tmp."));
   EXPECT_EQ(platform.calls, (std::vector<std::string>{"open /docs/*.html", "close listing"}));
   scan.Close();
   EXPECT_EQ(Count(platform.calls, "close listing"), 1);
@@ -97,7 +73,7 @@ TEST(FolderScan, AFailureWhileConsumingClosesTheListingOnce) {
   EXPECT_THROW(
       {
         FolderScan scan(platform);
-        ASSERT_TRUE(scan.Start("/docs/", "/docs/*.html", ".p.tmp."));
+        ASSERT_TRUE(scan.Start("/docs/", ".p.tmp."));
         throw std::runtime_error("consumer failed");
       },
       std::runtime_error);

@@ -6,34 +6,8 @@
 
 #include "failures.h"
 #include "fake_platform.h"
-#include "path_syntaxes.h"
 
 namespace {
-
-TEST(IndexFilePath, ReplacesTheExtensionOfTheLastComponent) {
-  struct Case {
-    const PathSyntax* syntax;
-    std::string executable;
-    std::string index;
-  };
-  const Case cases[] = {
-      {&kSlashSyntax, "/srv/pages/pageindex", "/srv/pages/pageindex.html"},
-      {&kSlashSyntax, "/srv/pages.old/builder", "/srv/pages.old/builder.html"},
-      {&kSlashSyntax, "/srv/site.index.exe", "/srv/site.index.html"},
-      {&kSlashSyntax, "/srv/builder.", "/srv/builder.html"},
-      {&kSlashSyntax, "/srv/.exe", "/srv/.html"},
-      {&kSlashSyntax, "/srv/a.b\\c", "/srv/a.html"},  // "\" is a name character here
-      {&kSlashSyntax, "/srv/a.b:c", "/srv/a.html"},
-      {&kBackslashSyntax, "C:\\pages.old\\builder", "C:\\pages.old\\builder.html"},
-      {&kBackslashSyntax, "C:\\docs\\pageindex.exe", "C:\\docs\\pageindex.html"},
-      {&kBackslashSyntax, "C:a.b:c", "C:a.b:c.html"},
-      // UTF-8 has no "\" byte inside a character: 0x5C always ends a component.
-      {&kBackslashSyntax, "C:\\docs\\\xE8\xA1\xA8\xE7\xB4\x99.exe", "C:\\docs\\\xE8\xA1\xA8\xE7\xB4\x99.html"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(IndexFilePath(c.executable, *c.syntax), c.index) << c.executable;
-  }
-}
 
 TEST(IndexRun, WithoutDocumentsPutsAnEmptyIndexInPlace) {
   FakePlatform platform;

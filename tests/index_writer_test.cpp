@@ -147,19 +147,4 @@ TEST(IndexWriter, AFailedCloseOfARewriteInPlaceRaisesEWriteError) {
   }
 }
 
-TEST(TemporaryName, IsHiddenNeverAnIndexAndFitsTheLongestName) {
-  EXPECT_EQ(TemporaryNamePrefix("pageindex.html"), ".pageindex.html.tmp.");
-  const std::string longest(250, 'n');
-  EXPECT_EQ(TemporaryNamePrefix(longest + ".html").size() + kTemporaryTagLength, 255u);
-  // A character of two bytes that would end at the limit is left out whole.
-  const std::string prefix = TemporaryNamePrefix(std::string(236, 'n') + "\xC3\xA9" + "x.html");
-  EXPECT_EQ(prefix, "." + std::string(236, 'n') + ".tmp.");
-
-  EXPECT_TRUE(IsTemporaryName(".p.html.tmp.0123456789az", ".p.html.tmp."));
-  EXPECT_FALSE(IsTemporaryName(".p.html.tmp.0123456789a", ".p.html.tmp."));
-  EXPECT_FALSE(IsTemporaryName(".p.html.tmp.0123456789azz", ".p.html.tmp."));
-  EXPECT_FALSE(IsTemporaryName(".p.html.tmp.0123456789aZ", ".p.html.tmp."));
-  EXPECT_FALSE(IsTemporaryName(".q.html.tmp.0123456789az", ".p.html.tmp."));
-}
-
 }  // namespace

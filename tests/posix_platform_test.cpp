@@ -15,7 +15,7 @@
 #include <map>
 
 #include "fake_platform.h"
-#include "listing.h"
+#include "entry_list.h"
 #include "platform/platform.h"
 #include "test_folder.h"
 
@@ -51,7 +51,7 @@ class ScopedTimeZone {
 std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
                                               std::vector<std::string>* names = nullptr) {
   int error = 0;
-  auto listing = SystemPlatform().OpenFolder(folder / "*.html", "", error);
+  auto listing = SystemPlatform().OpenFolder(folder.path() + "/", ".html", "", error);
   EXPECT_NE(listing, nullptr) << error;
   std::map<std::string, FolderEntry> entries;
   FolderEntry entry;
@@ -138,7 +138,7 @@ TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
 
 TEST(PosixListing, AMissingFolderCannotBeOpened) {
   int error = 0;
-  EXPECT_EQ(SystemPlatform().OpenFolder("/nonexistent-folder/*.html", "", error), nullptr);
+  EXPECT_EQ(SystemPlatform().OpenFolder("/nonexistent-folder/", ".html", "", error), nullptr);
   EXPECT_EQ(error, ENOENT);
 }
 
@@ -265,7 +265,7 @@ TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
       EntryList entries(SystemPlatform());
       for (const std::string& document : names) entries.AddFile(document, Packed(2009, 3, 5, 7, 4, 2));
       std::vector<std::string> listed;
-      for (const IndexEntry& entry : entries.Ordered()) listed.emplace_back(entry.Name());
+      for (const IndexEntry& entry : entries.Order()) listed.emplace_back(entry.Name());
       orders.push_back(listed);
     } while (std::next_permutation(names.begin(), names.end()));
     for (const auto& order : orders) {

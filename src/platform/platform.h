@@ -124,13 +124,12 @@ class Platform {
   // The system's text for an error code, or "" when it has none.
   virtual std::string ErrorText(int code) = 0;
 
-  // Opens an enumeration of the entries that match `pattern` (a folder followed by
-  // "*" and a name ending), and of those whose names start with `also_starting` (none
-  // when it is empty), which are delivered unexamined; on failure returns null and
-  // stores the error code.
-  virtual std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern,
-                                                    std::string_view also_starting,
-                                                    int& error) = 0;
+  // Opens an enumeration of the entries of `folder` (ending in a separator) whose names
+  // end in `ending` (ASCII case ignored), and of those whose names start with
+  // `also_starting` (none when it is empty), which are delivered unexamined; on failure
+  // returns null and stores the error code.
+  virtual std::unique_ptr<FolderListing> OpenFolder(const std::string& folder, std::string_view ending,
+                                                    std::string_view also_starting, int& error) = 0;
 
   // The locale's date separator setting in the names' character set, or nothing when
   // it cannot be read.

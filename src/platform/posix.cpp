@@ -268,16 +268,14 @@ class PosixPlatform final : public Platform {
 
   std::string ErrorText(int code) override { return std::strerror(code); }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, std::string_view also_starting,
-                                            int& error) override {
-    const std::size_t star = pattern.rfind('*');
-    const std::string folder = star == 0 ? "." : pattern.substr(0, star);
-    DIR* handle = opendir(folder.c_str());
+  std::unique_ptr<FolderListing> OpenFolder(const std::string& folder, std::string_view ending,
+                                            std::string_view also_starting, int& error) override {
+    DIR* handle = opendir(folder.empty() ? "." : folder.c_str());
     if (handle == nullptr) {
       error = errno;
       return nullptr;
     }
-    return std::make_unique<PosixFolderListing>(handle, pattern.substr(star + 1), std::string(also_starting));
+    return std::make_unique<PosixFolderListing>(handle, std::string(ending), std::string(also_starting));
   }
 
   std::optional<std::string> DateSeparatorSetting() override {

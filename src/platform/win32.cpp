@@ -201,13 +201,12 @@ class Win32Platform final : public Platform {
     return Utf8({text, length});
   }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, std::string_view also_starting,
-                                            int& error) override {
+  std::unique_ptr<FolderListing> OpenFolder(const std::string& folder, std::string_view ending,
+                                            std::string_view also_starting, int& error) override {
     // Every name is listed and the ending checked here, so that the same pass also
     // meets the names that start with `also_starting`.
-    const std::size_t star = pattern.rfind('*');
     WIN32_FIND_DATAW first{};
-    const HANDLE find = FindFirstFileW(SystemPath(pattern.substr(0, star + 1)).c_str(), &first);
+    const HANDLE find = FindFirstFileW(SystemPath(folder + "*").c_str(), &first);
     if (find == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code != ERROR_FILE_NOT_FOUND) {
@@ -215,11 +214,11 @@ class Win32Platform final : public Platform {
         return nullptr;
       }
     }
-    std::string ending = pattern.substr(star + 1);
-    for (char& c : ending) {
+    std::string lower_ending(ending);
+    for (char& c : lower_ending) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    return std::make_unique<Win32FolderListing>(find, first, std::move(ending), std::string(also_starting));
+    return std::make_unique<Win32FolderListing>(find, first, std::move(lower_ending), std::string(also_starting));
   }
 
   std::optional<std::string> DateSeparatorSetting() override {
