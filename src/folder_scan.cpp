@@ -75,10 +75,11 @@ DateTimeValue ToDateTimeValue(PackedFileTime time) {
   return static_cast<double>(DayCount(year, month, day)) + fraction;
 }
 
-bool FolderScan::Start(const std::string& program_folder, const std::string& pattern) {
+bool FolderScan::Start(const std::string& program_folder, const std::string& pattern,
+                       const std::string& temporary_prefix) {
   program_folder_ = program_folder;
   int error = 0;
-  listing_ = platform_.OpenFolder(pattern, error);
+  listing_ = platform_.OpenFolder(pattern, temporary_prefix, error);
   if (!listing_) RaiseCannotList(error);
   if (Deliver()) return true;
   Close();
@@ -89,10 +90,17 @@ bool FolderScan::Next() { return Deliver(); }
 
 bool FolderScan::Deliver() {
   int result = 0;
-  do {
+  for (;;) {
     entry_.name = {};
+    entry_.unexamined = false;
     result = listing_->Next(entry_);
-  } while (result == 0 && (entry_.attributes & kExcludedAttributes) != 0);
+    if (result != 0) break;
+    if (entry_.unexamined) {
+      temporaries_.emplace_back(entry_.name);
+    } else if ((entry_.attributes & kExcludedAttributes) == 0) {
+      break;
+    }
+  }
   if (result == kEndOfFolder) return false;
   if (result != 0 && !entry_.name.empty()) {
     Raise<EOSError>("Cannot examine \"" + program_folder_ + std::string(entry_.name) + "\". " +

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "date_text.h"
 #include "platform/platform.h"
@@ -38,8 +39,10 @@ class FolderScan {
 
   // Opens `pattern` in `program_folder`; true when a first found file is current.
   // False when none qualifies (the scan is then closed). A folder that cannot be
-  // listed, or an entry that cannot be examined, raises EOSError.
-  bool Start(const std::string& program_folder, const std::string& pattern);
+  // listed, or an entry that cannot be examined, raises EOSError. Names that start
+  // with `temporary_prefix` are gathered on the way (see Temporaries).
+  bool Start(const std::string& program_folder, const std::string& pattern,
+             const std::string& temporary_prefix);
   // Moves to the next found file; false when there is none. A listing that breaks
   // off, or an entry that cannot be examined, raises EOSError.
   bool Next();
@@ -47,6 +50,9 @@ class FolderScan {
   void Close() { listing_.reset(); }
   // The found file delivered last.
   const FoundFile& Current() const { return current_; }
+  // The names met so far that start with the temporary prefix given to Start; they
+  // are never found files.
+  const std::vector<std::string>& Temporaries() const { return temporaries_; }
 
  private:
   bool Deliver();
@@ -57,4 +63,5 @@ class FolderScan {
   std::unique_ptr<FolderListing> listing_;
   FolderEntry entry_;
   FoundFile current_;
+  std::vector<std::string> temporaries_;
 };

@@ -11,7 +11,8 @@
 // last path component counts, and only the last one.
 std::string IndexFilePath(std::string_view executable_path, const PathSyntax& syntax);
 
-// Removes the previous index file (unless it is the executable itself), lists the
-// documents beside the executable and writes the new index file. Failures escape as
-// Exception; everything the run holds is released on the way out.
+// Lists the documents beside the executable (never the index itself), removes the
+// temporary files that killed runs left, and puts the new index file in the place of
+// the old one. Failures escape as Exception; everything the run holds is released on
+// the way out.
 void RunIndex(Platform& platform, char date_separator);

@@ -7,15 +7,22 @@
 
 namespace {
 
-// Owns the open index file and closes it on every way out.
-class IndexFile {
+// The longest name a folder entry may have, in bytes.
+constexpr std::size_t kLongestName = 255;
+constexpr std::string_view kTemporaryMark = ".tmp.";
+
+// Owns an open file and closes it on every way out; a temporary file that was not put
+// in place is removed as well.
+class OpenFile {
  public:
-  IndexFile(Platform& platform, FileHandle handle) : platform_(platform), handle_(handle) {}
-  ~IndexFile() {
+  OpenFile(Platform& platform, FileHandle handle, std::string temporary_path = {})
+      : platform_(platform), handle_(handle), temporary_path_(std::move(temporary_path)) {}
+  ~OpenFile() {
     if (handle_ != kNoFile) platform_.CloseFile(handle_);
+    if (!temporary_path_.empty()) platform_.RemoveFile(temporary_path_);
   }
-  IndexFile(const IndexFile&) = delete;
-  IndexFile& operator=(const IndexFile&) = delete;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
   FileHandle handle() const { return handle_; }
   // Closes the file; false when the system reports that the close failed.
   bool Close() {
@@ -23,10 +30,13 @@ class IndexFile {
     handle_ = kNoFile;
     return platform_.CloseFile(handle);
   }
+  // The temporary file is the index file now, and stays.
+  void Keep() { temporary_path_.clear(); }
 
  private:
   Platform& platform_;
   FileHandle handle_;
+  std::string temporary_path_;
 };
 
 [[noreturn]] void RaiseCannotCreate(const std::string& path, int error, Platform& platform) {
@@ -34,32 +44,84 @@ class IndexFile {
                        TrimErrorText(platform.ErrorText(error)));
 }
 
-}  // namespace
-
-void WriteIndexFile(const IndexLines& lines, const std::string& path, Platform& platform) {
-  int error = 0;
-  const FileHandle handle = platform.CreateIndexFile(path, error);
-  if (handle == kNoFile) RaiseCannotCreate(path, error, platform);
-  IndexFile file(platform, handle);
-
+// Writes the lines to `file` in one write, each followed by CR LF.
+void WriteLines(const IndexLines& lines, FileHandle file, Platform& platform) {
   // The image is sized in a counting pass so that it takes exactly one allocation.
   const std::size_t count = lines.Count();
   std::size_t size = 0;
   for (std::size_t i = 0; i < count; ++i) size += lines.Length(i) + 2;
-  if (size != 0) {
-    const auto image = std::make_unique_for_overwrite<char[]>(size);
-    char* out = image.get();
-    for (std::size_t i = 0; i < count; ++i) {
-      out = lines.Copy(i, out);
-      *out++ = '\r';
-      *out++ = '\n';
-    }
-
-    std::size_t written = 0;
-    if (!platform.WriteToFile(file.handle(), image.get(), size, written) || written != size) {
-      Raise<EWriteError>("Stream write error");
-    }
+  if (size == 0) return;
+  const auto image = std::make_unique_for_overwrite<char[]>(size);
+  char* out = image.get();
+  for (std::size_t i = 0; i < count; ++i) {
+    out = lines.Copy(i, out);
+    *out++ = '\r';
+    *out++ = '\n';
   }
+  std::size_t written = 0;
+  if (!platform.WriteToFile(file, image.get(), size, written) || written != size) {
+    Raise<EWriteError>("Stream write error");
+  }
+}
+
+// Creates or truncates the index file itself and writes it: all that is left where no
+// temporary file can be made beside it.
+void RewriteInPlace(const IndexLines& lines, const std::string& path, Platform& platform) {
+  int error = 0;
+  const FileHandle handle = platform.CreateIndexFile(path, error);
+  if (handle == kNoFile) RaiseCannotCreate(path, error, platform);
+  OpenFile file(platform, handle);
+  WriteLines(lines, file.handle(), platform);
   // Network file systems and quotas may report lost writes only here.
   if (!file.Close()) Raise<EWriteError>("Stream write error");
+}
+
+}  // namespace
+
+std::string TemporaryNamePrefix(std::string_view index_name) {
+  std::size_t keep = index_name.size();
+  const std::size_t room = kLongestName - 1 - kTemporaryMark.size() - kTemporaryTagLength;
+  if (keep > room) {
+    keep = room;
+    // A UTF-8 character is cut before its first byte, never inside it.
+    while (keep > 0 && (static_cast<unsigned char>(index_name[keep]) & 0xC0) == 0x80) --keep;
+  }
+  std::string prefix = ".";
+  prefix.append(index_name.substr(0, keep));
+  prefix.append(kTemporaryMark);
+  return prefix;
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kTemporaryTagLength || !name.starts_with(prefix)) return false;
+  for (const char c : name.substr(prefix.size())) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+void WriteIndexFile(const IndexLines& lines, const std::string& folder, const std::string& index_name,
+                    Platform& platform) {
+  const std::string path = folder + index_name;
+  std::string temporary;
+  int error = 0;
+  bool folder_closed = false;
+  const FileHandle handle =
+      platform.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name), temporary, error, folder_closed);
+  if (handle == kNoFile) {
+    if (folder_closed) return RewriteInPlace(lines, path, platform);
+    RaiseCannotCreate(path, error, platform);
+  }
+  OpenFile file(platform, handle, temporary);
+  WriteLines(lines, file.handle(), platform);
+  // A file renamed before its data are on the storage may come back empty after a
+  // power cut, with the old index gone.
+  if (!platform.SyncFile(file.handle())) Raise<EWriteError>("Stream write error");
+  if (const int refusal = platform.RefusalToReplace(path); refusal != 0) {
+    RaiseCannotCreate(path, refusal, platform);
+  }
+  if (!platform.ReplaceFile(temporary, path, error)) RaiseCannotCreate(path, error, platform);
+  file.Keep();
+  // The data are on the storage, synced: a close cannot lose them any more.
+  file.Close();
 }

@@ -47,7 +47,7 @@ TEST(EndToEnd, TheIndexLiesBesideTheProgramWhateverTheWorkingFolder) {
   EXPECT_FALSE(std::filesystem::exists(elsewhere / "site.index.html"));
 }
 
-TEST(EndToEnd, ThePreviousIndexIsRemovedAndNotListed) {
+TEST(EndToEnd, ThePreviousIndexIsReplacedAndNotListed) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
   WriteDocument(folder / "pageindex.html", "old index", kMarch2009 + 3600);
@@ -86,7 +86,7 @@ TEST(EndToEnd, AFolderTheUserCannotWriteIsReported) {
   EXPECT_FALSE(std::filesystem::exists(folder / "pageindex.html"));
 }
 
-TEST(EndToEnd, AFolderTheUserCannotListIsReportedAndNoIndexIsLeft) {
+TEST(EndToEnd, AFolderTheUserCannotListIsReportedAndTheOldIndexIsKept) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
   WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
@@ -95,7 +95,8 @@ TEST(EndToEnd, AFolderTheUserCannotListIsReportedAndNoIndexIsLeft) {
   ExpectReport(result, "EOSError",
                "Cannot list folder \"" + folder.path() + "/\". Permission denied.");
   chmod(folder.path().c_str(), 0755);
-  EXPECT_FALSE(std::filesystem::exists(folder / "pageindex.html"));
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
 TEST(EndToEnd, ListsTheDocumentsOfAMixedFolderExactly) {

@@ -40,30 +40,40 @@ class FakePlatform : public Platform {
   int break_off_after = -1;        // the listing fails after this many entries...
   int break_off_error = 5;         // ...with this code
   int create_error = 0;            // CreateIndexFile fails with this code
+  int temporary_error = 0;         // CreateTemporaryFile fails with this code...
+  bool folder_closed = false;      // ...and reports the folder closed to new files
+  bool sync_fails = false;         // SyncFile reports a failure
+  int refusal = 0;                 // RefusalToReplace gives this code
+  int replace_error = 0;           // ReplaceFile fails with this code
   bool close_fails = false;        // CloseFile reports a failure
   std::size_t write_limit = static_cast<std::size_t>(-1);  // a write stops after this many bytes
   std::optional<std::string> date_separator_setting = "/";
 
-  std::vector<std::string> calls;     // "remove P", "open P", "close listing", "create P", "write N", "close file"
+  // "remove P", "open P", "close listing", "create P", "create temporary P", "write N",
+  // "sync", "check P", "replace T P", "remove leftover P", "close file"
+  std::vector<std::string> calls;
   std::map<std::string, std::string> files;  // contents of the files created
   std::string standard_error;
 
   void StartUp() override {}
   std::string ExecutablePath() override { return executable_path; }
-  bool IsRunningExecutable(const std::string& path) override { return path == executable_path; }
-  void RemoveFile(const std::string& path) override { calls.push_back("remove " + path); }
+  void RemoveFile(const std::string& path) override {
+    calls.push_back("remove " + path);
+    files.erase(path);
+  }
   std::string FullPath(const std::string& path) override { return path; }
   std::string ErrorText(int code) override {
     return code == 13 ? "Permission denied.\r\n" : code == 99 ? "" : "Error " + std::to_string(code);
   }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, int& error) override {
+  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, std::string_view also_starting,
+                                            int& error) override {
     calls.push_back("open " + pattern);
     if (open_error != 0) {
       error = open_error;
       return nullptr;
     }
-    return std::make_unique<Listing>(*this);
+    return std::make_unique<Listing>(*this, also_starting);
   }
 
   std::optional<std::string> DateSeparatorSetting() override { return date_separator_setting; }
@@ -104,6 +114,44 @@ class FakePlatform : public Platform {
     return !close_fails;
   }
 
+  // Temporary files are named with the tag "000000000000".
+  FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
+                                 bool& closed) override {
+    calls.push_back("create temporary " + path_prefix);
+    if (temporary_error != 0) {
+      error = temporary_error;
+      closed = folder_closed;
+      return kNoFile;
+    }
+    path = path_prefix + std::string(kTemporaryTagLength, '0');
+    files[path].clear();
+    open_path_ = path;
+    return 8;
+  }
+
+  bool SyncFile(FileHandle) override {
+    calls.push_back("sync");
+    return !sync_fails;
+  }
+
+  int RefusalToReplace(const std::string& path) override {
+    calls.push_back("check " + path);
+    return refusal;
+  }
+
+  bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) override {
+    calls.push_back("replace " + temporary + " " + path);
+    if (replace_error != 0) {
+      error = replace_error;
+      return false;
+    }
+    files[path] = files[temporary];
+    files.erase(temporary);
+    return true;
+  }
+
+  void RemoveLeftover(const std::string& path) override { calls.push_back("remove leftover " + path); }
+
   void DescribeCodeAddress(const void*, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {
     std::snprintf(module, module_size, "pageindex");
@@ -117,13 +165,18 @@ class FakePlatform : public Platform {
  private:
   class Listing final : public FolderListing {
    public:
-    explicit Listing(FakePlatform& platform) : platform_(platform) {}
+    Listing(FakePlatform& platform, std::string_view also_starting)
+        : platform_(platform), also_starting_(also_starting) {}
     ~Listing() override { platform_.calls.push_back("close listing"); }
     int Next(FolderEntry& entry) override {
       if (platform_.break_off_after == static_cast<int>(next_)) return platform_.break_off_error;
       if (next_ == platform_.folder.size()) return kEndOfFolder;
       const FakeEntry& fake = platform_.folder[next_++];
       entry.name = fake.name;
+      if (!also_starting_.empty() && fake.name.starts_with(also_starting_)) {
+        entry.unexamined = true;
+        return 0;
+      }
       if (fake.error != 0) return fake.error;
       entry.time = fake.time;
       entry.attributes = fake.attributes;
@@ -132,6 +185,7 @@ class FakePlatform : public Platform {
 
    private:
     FakePlatform& platform_;
+    std::string also_starting_;
     std::size_t next_ = 0;
   };
 

@@ -30,7 +30,7 @@ std::vector<std::string> ListedNames(const std::string& index) {
   return names;
 }
 
-TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsWhatWasWritten) {
+TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsTheOldIndex) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
   for (int i = 0; i < 100; ++i) WriteDocument(folder / ("document-" + std::to_string(i) + ".html"), "x", kMarch2009 + i);
@@ -40,9 +40,11 @@ TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsWhatWasWritten) {
 
   // A file size limit of 2 KiB: the write stops short, and the signal for passing
   // the limit does not end the process before it reports.
+  WriteDocument(folder / "document-100.html", "x", kMarch2009 + 100);
   const RunResult result = RunShell("ulimit -f 2; exec ./pageindex", folder.path());
   ExpectReport(result, "EWriteError", "Stream write error.");
-  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), complete.substr(0, 2048));
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), complete);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 103);  // no temporary file
 }
 
 TEST(FaultInjection, AReportToAPipeWithoutReaderStillEndsWithStatusOne) {
@@ -92,19 +94,22 @@ TEST(FaultInjection, AnEntryThatCannotBeExaminedIsPassedOverOnlyWhenItIsNoDocume
           << c.error;
     } else {
       ExpectReport(result, c.failure, c.message);
-      EXPECT_FALSE(std::filesystem::exists(folder / "pageindex.html")) << c.error;
+      EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index") << c.error;
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 4) << c.error;
     }
   }
 }
 
-TEST(FaultInjection, AFailedCloseOfTheIndexIsReported) {
+TEST(FaultInjection, AFailedSyncOfTheIndexIsReportedAndKeepsTheOldIndex) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
   WriteDocument(folder / "doc.html", "x", kMarch2009);
-  const RunResult result = RunShell(
-      Traced("-P '" + (folder / "pageindex.html") + "' -e inject=close:error=EIO", "/dev/null", program),
-      folder.path());
+  WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+  const RunResult result =
+      RunShell(Traced("-e inject=fsync:error=EIO:when=1", "/dev/null", program), folder.path());
   ExpectReport(result, "EWriteError", "Stream write error.");
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);  // no temporary file
 }
 
 TEST(FaultInjection, AProgramFileThatGoesAwayWhileItStartsChangesNothing) {

@@ -74,7 +74,7 @@ struct Scanned {
 Scanned ScanAll(FakePlatform& platform) {
   Scanned scanned;
   FolderScan scan(platform);
-  if (scan.Start("/docs/", "/docs/*.html")) {
+  if (scan.Start("/docs/", "/docs/*.html", ".p.tmp.")) {
     do {
       scanned.names.emplace_back(scan.Current().name);
       scanned.times.push_back(scan.Current().time);
@@ -103,11 +103,22 @@ TEST(FolderScan, SkipsDirectoriesHiddenSystemAndVolumeEntries) {
   EXPECT_EQ(Count(platform.calls, "close listing"), 1);
 }
 
+TEST(FolderScan, GathersTemporaryNamesAndNeverDeliversThem) {
+  FakePlatform platform;
+  platform.folder = {{".p.tmp.x", 1, kAttributeHidden}, {"a.html", 2, 0}, {".p.tmp.y.html", 3, 0}};
+  const Scanned scanned = ScanAll(platform);
+  EXPECT_EQ(scanned.names, (std::vector<std::string>{"a.html"}));
+  FolderScan scan(platform);
+  EXPECT_TRUE(scan.Start("/docs/", "/docs/*.html", ".p.tmp."));
+  EXPECT_FALSE(scan.Next());
+  EXPECT_EQ(scan.Temporaries(), (std::vector<std::string>{".p.tmp.x", ".p.tmp.y.html"}));
+}
+
 TEST(FolderScan, WithNothingQualifyingStartsClosed) {
   FakePlatform platform;
   platform.folder = {{"dir.html", 1, kAttributeDirectory}};
   FolderScan scan(platform);
-  EXPECT_FALSE(scan.Start("/docs/", "/docs/*.html"));
+  EXPECT_FALSE(scan.Start("/docs/", "/docs/*.html", ".p.tmp."));
   EXPECT_EQ(platform.calls, (std::vector<std::string>{"open /docs/*.html", "close listing"}));
   scan.Close();
   EXPECT_EQ(Count(platform.calls, "close listing"), 1);
@@ -119,7 +130,7 @@ TEST(FolderScan, AFailureWhileConsumingClosesTheListingOnce) {
   EXPECT_THROW(
       {
         FolderScan scan(platform);
-        ASSERT_TRUE(scan.Start("/docs/", "/docs/*.html"));
+        ASSERT_TRUE(scan.Start("/docs/", "/docs/*.html", ".p.tmp."));
         throw std::runtime_error("consumer failed");
       },
       std::runtime_error);

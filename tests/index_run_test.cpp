@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "failures.h"
 #include "fake_platform.h"
 #include "path_syntaxes.h"
@@ -33,24 +35,36 @@ TEST(IndexFilePath, ReplacesTheExtensionOfTheLastComponent) {
   }
 }
 
-TEST(IndexRun, WithoutDocumentsRemovesThenWritesAnEmptyIndex) {
+TEST(IndexRun, WithoutDocumentsPutsAnEmptyIndexInPlace) {
   FakePlatform platform;
+  platform.files[NativePath("/docs/pageindex.html")] = "old index";
   RunIndex(platform, '/');
+  const std::string temporary = NativePath("/docs/.pageindex.html.tmp.000000000000");
   EXPECT_EQ(platform.calls,
-            (std::vector<std::string>{"remove " + NativePath("/docs/pageindex.html"),
-                                      "open " + NativePath("/docs/*.html"), "close listing",
-                                      "create " + NativePath("/docs/pageindex.html"), "close file"}));
+            (std::vector<std::string>{"open " + NativePath("/docs/*.html"), "close listing",
+                                      "create temporary " + NativePath("/docs/.pageindex.html.tmp."), "sync",
+                                      "check " + NativePath("/docs/pageindex.html"),
+                                      "replace " + temporary + " " + NativePath("/docs/pageindex.html"),
+                                      "close file"}));
   EXPECT_EQ(platform.files[NativePath("/docs/pageindex.html")], "");
 }
 
-TEST(IndexRun, AProgramNamedLikeItsIndexIsNotRemoved) {
+TEST(IndexRun, NeverListsTheIndexAndRemovesOnlyTemporaryFilesOfItsOwn) {
   FakePlatform platform;
-  platform.executable_path = NativePath("/docs/x.html");
-  platform.create_error = 26;
-  EXPECT_THROW(RunIndex(platform, '/'), EFCreateError);
-  EXPECT_EQ(platform.calls, (std::vector<std::string>{"open " + NativePath("/docs/*.html"),
-                                                      "close listing",
-                                                      "create " + NativePath("/docs/x.html")}));
+  platform.folder = {{"pageindex.html", Packed(2001, 2, 3), 0},
+                     {".pageindex.html.tmp.0123456789az", 0, 0},
+                     {".pageindex.html.tmp.0123456789a", 0, 0},
+                     {".pageindex.html.tmp.0123456789aZ", 0, 0},
+                     {".other.html.tmp.0123456789az", 0, kAttributeHidden},
+                     {"doc.html", Packed(2002, 2, 3), 0}};
+  RunIndex(platform, '/');
+  EXPECT_EQ(platform.files[NativePath("/docs/pageindex.html")], "03/02/2002 <a href=\"doc.html\">doc.html</a><br>\r\n");
+  EXPECT_EQ(std::count_if(platform.calls.begin(), platform.calls.end(),
+                          [](const std::string& call) { return call.starts_with("remove leftover"); }),
+            1);
+  EXPECT_NE(std::find(platform.calls.begin(), platform.calls.end(),
+                      "remove leftover " + NativePath("/docs/.pageindex.html.tmp.0123456789az")),
+            platform.calls.end());
 }
 
 TEST(IndexRun, ListsTheDocumentsNewestFirst) {
@@ -68,9 +82,7 @@ TEST(IndexRun, AnInvalidTimeEndsTheRunWithoutAnIndex) {
   FakePlatform platform;
   platform.folder = {{"good.html", Packed(2001, 2, 3), 0}, {"bad.html", 0, 0}};
   EXPECT_THROW(RunIndex(platform, '/'), EConvertError);
-  EXPECT_EQ(platform.calls, (std::vector<std::string>{"remove " + NativePath("/docs/pageindex.html"),
-                                                      "open " + NativePath("/docs/*.html"),
-                                                      "close listing"}));
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"open " + NativePath("/docs/*.html"), "close listing"}));
   EXPECT_TRUE(platform.files.empty());
 }
 

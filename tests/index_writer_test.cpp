@@ -10,7 +10,17 @@
 
 namespace {
 
+const std::string kFolder = "/docs/";
 const std::string kPath = "/docs/pageindex.html";
+const std::string kTemporary = "/docs/.pageindex.html.tmp.000000000000";
+
+// The calls of a write that puts the temporary file in place.
+std::vector<std::string> ReplacingCalls(const std::vector<std::string>& writes) {
+  std::vector<std::string> calls = {"create temporary /docs/.pageindex.html.tmp."};
+  calls.insert(calls.end(), writes.begin(), writes.end());
+  calls.insert(calls.end(), {"sync", "check " + kPath, "replace " + kTemporary + " " + kPath, "close file"});
+  return calls;
+}
 
 TEST(IndexWriter, WritesEveryLineWithCrLfInOneWrite) {
   struct Case {
@@ -27,41 +37,108 @@ TEST(IndexWriter, WritesEveryLineWithCrLfInOneWrite) {
   };
   for (const Case& c : cases) {
     FakePlatform platform;
-    WriteIndexFile(TextLines(c.lines), kPath, platform);
+    platform.files[kPath] = "old";
+    WriteIndexFile(TextLines(c.lines), kFolder, "pageindex.html", platform);
     EXPECT_EQ(platform.files[kPath], c.bytes);
-    EXPECT_EQ(platform.calls, (std::vector<std::string>{"create " + kPath,
-                                                        "write " + std::to_string(c.bytes.size()),
-                                                        "close file"}));
+    EXPECT_EQ(platform.files.count(kTemporary), 0u);
+    EXPECT_EQ(platform.calls, ReplacingCalls({"write " + std::to_string(c.bytes.size())}));
   }
 }
 
-TEST(IndexWriter, AnEmptyListCreatesAnEmptyFileWithoutWriting) {
+TEST(IndexWriter, AnEmptyListPutsAnEmptyFileInPlaceWithoutWriting) {
   FakePlatform platform;
-  WriteIndexFile(TextLines({}), kPath, platform);
+  WriteIndexFile(TextLines({}), kFolder, "pageindex.html", platform);
   EXPECT_EQ(platform.files.count(kPath), 1u);
   EXPECT_EQ(platform.files[kPath], "");
-  EXPECT_EQ(platform.calls, (std::vector<std::string>{"create " + kPath, "close file"}));
+  EXPECT_EQ(platform.calls, ReplacingCalls({}));
 }
 
-TEST(IndexWriter, AShortWriteRaisesEWriteErrorAndClosesTheFile) {
-  FakePlatform platform;
-  platform.write_limit = 4;
-  try {
-    WriteIndexFile(TextLines({"first", "second"}), kPath, platform);
-    FAIL() << "no failure";
-  } catch (const EWriteError& failure) {
-    EXPECT_EQ(failure.Message(), "Stream write error");
+// Each failure on the way to the replace: the old index stays, the temporary file goes.
+TEST(IndexWriter, AFailureLeavesTheOldIndexAndRemovesTheTemporaryFile) {
+  struct Case {
+    const char* what;
+    void (*inject)(FakePlatform&);
+    const char* class_name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"short write", [](FakePlatform& p) { p.write_limit = 4; }, "EWriteError", "Stream write error"},
+      {"sync", [](FakePlatform& p) { p.sync_fails = true; }, "EWriteError", "Stream write error"},
+      {"refusal", [](FakePlatform& p) { p.refusal = 13; }, "EFCreateError",
+       "Cannot create file \"/docs/pageindex.html\". Permission denied"},
+      {"replace", [](FakePlatform& p) { p.replace_error = 5; }, "EFCreateError",
+       "Cannot create file \"/docs/pageindex.html\". Error 5"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.files[kPath] = "old";
+    c.inject(platform);
+    try {
+      WriteIndexFile(TextLines({"first", "second"}), kFolder, "pageindex.html", platform);
+      ADD_FAILURE() << "no failure: " << c.what;
+    } catch (const Exception& failure) {
+      EXPECT_STREQ(failure.ClassName(), c.class_name) << c.what;
+      EXPECT_EQ(failure.Message(), c.message) << c.what;
+    }
+    EXPECT_EQ(platform.files, (std::map<std::string, std::string>{{kPath, "old"}})) << c.what;
+    EXPECT_EQ(platform.calls.back(), "remove " + kTemporary) << c.what;
+    EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "close file"), 1) << c.what;
   }
-  EXPECT_EQ(platform.files[kPath], "firs");
-  EXPECT_EQ(platform.calls.back(), "close file");
 }
 
-TEST(IndexWriter, AFailedCloseRaisesEWriteError) {
+TEST(IndexWriter, ACreationFailureNamesTheIndexAndTheSystemText) {
+  struct Case {
+    int error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {28, "Cannot create file \"/docs/pageindex.html\". Error 28"},
+      {99, "Cannot create file \"/docs/pageindex.html\". "},  // the system has no text
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.temporary_error = c.error;
+    try {
+      WriteIndexFile(TextLines({"x"}), kFolder, "pageindex.html", platform);
+      FAIL() << "no failure";
+    } catch (const EFCreateError& failure) {
+      EXPECT_EQ(failure.Message(), c.message);
+    }
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{"create temporary /docs/.pageindex.html.tmp."}));
+  }
+}
+
+// A folder that takes no new file: the index itself is rewritten, as it stands.
+TEST(IndexWriter, InAFolderClosedToNewFilesTheIndexIsRewrittenInPlace) {
+  FakePlatform platform;
+  platform.temporary_error = 13;
+  platform.folder_closed = true;
+  platform.files[kPath] = "old contents";
+  WriteIndexFile(TextLines({"a"}), kFolder, "pageindex.html", platform);
+  EXPECT_EQ(platform.files[kPath], "a\r\n");
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"create temporary /docs/.pageindex.html.tmp.",
+                                                      "create " + kPath, "write 3", "close file"}));
+
+  FakePlatform refused;
+  refused.temporary_error = 13;
+  refused.folder_closed = true;
+  refused.create_error = 13;
+  try {
+    WriteIndexFile(TextLines({"x"}), kFolder, "pageindex.html", refused);
+    FAIL() << "no failure";
+  } catch (const EFCreateError& failure) {
+    EXPECT_EQ(failure.Message(), "Cannot create file \"/docs/pageindex.html\". Permission denied");
+  }
+}
+
+TEST(IndexWriter, AFailedCloseOfARewriteInPlaceRaisesEWriteError) {
   for (const std::vector<std::string>& lines : {std::vector<std::string>{"a"}, std::vector<std::string>{}}) {
     FakePlatform platform;
+    platform.temporary_error = 30;
+    platform.folder_closed = true;
     platform.close_fails = true;
     try {
-      WriteIndexFile(TextLines(lines), kPath, platform);
+      WriteIndexFile(TextLines(lines), kFolder, "pageindex.html", platform);
       ADD_FAILURE() << "no failure for " << lines.size() << " lines";
     } catch (const EWriteError& failure) {
       EXPECT_EQ(failure.Message(), "Stream write error");
@@ -70,26 +147,19 @@ TEST(IndexWriter, AFailedCloseRaisesEWriteError) {
   }
 }
 
-TEST(IndexWriter, ACreationFailureNamesThePathAndTheSystemText) {
-  struct Case {
-    int error;
-    std::string message;
-  };
-  const Case cases[] = {
-      {13, "Cannot create file \"/docs/pageindex.html\". Permission denied"},
-      {99, "Cannot create file \"/docs/pageindex.html\". "},  // the system has no text
-  };
-  for (const Case& c : cases) {
-    FakePlatform platform;
-    platform.create_error = c.error;
-    try {
-      WriteIndexFile(TextLines({"x"}), kPath, platform);
-      FAIL() << "no failure";
-    } catch (const EFCreateError& failure) {
-      EXPECT_EQ(failure.Message(), c.message);
-    }
-    EXPECT_EQ(platform.calls, (std::vector<std::string>{"create " + kPath}));
-  }
+TEST(TemporaryName, IsHiddenNeverAnIndexAndFitsTheLongestName) {
+  EXPECT_EQ(TemporaryNamePrefix("pageindex.html"), ".pageindex.html.tmp.");
+  const std::string longest(250, 'n');
+  EXPECT_EQ(TemporaryNamePrefix(longest + ".html").size() + kTemporaryTagLength, 255u);
+  // A character of two bytes that would end at the limit is left out whole.
+  const std::string prefix = TemporaryNamePrefix(std::string(236, 'n') + "\xC3\xA9" + "x.html");
+  EXPECT_EQ(prefix, "." + std::string(236, 'n') + ".tmp.");
+
+  EXPECT_TRUE(IsTemporaryName(".p.html.tmp.0123456789az", ".p.html.tmp."));
+  EXPECT_FALSE(IsTemporaryName(".p.html.tmp.0123456789a", ".p.html.tmp."));
+  EXPECT_FALSE(IsTemporaryName(".p.html.tmp.0123456789azz", ".p.html.tmp."));
+  EXPECT_FALSE(IsTemporaryName(".p.html.tmp.0123456789aZ", ".p.html.tmp."));
+  EXPECT_FALSE(IsTemporaryName(".q.html.tmp.0123456789az", ".p.html.tmp."));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class ScopedTimeZone {
 std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
                                               std::vector<std::string>* names = nullptr) {
   int error = 0;
-  auto listing = SystemPlatform().OpenFolder(folder / "*.html", error);
+  auto listing = SystemPlatform().OpenFolder(folder / "*.html", "", error);
   EXPECT_NE(listing, nullptr) << error;
   std::map<std::string, FolderEntry> entries;
   FolderEntry entry;
@@ -138,7 +138,7 @@ TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
 
 TEST(PosixListing, AMissingFolderCannotBeOpened) {
   int error = 0;
-  EXPECT_EQ(SystemPlatform().OpenFolder("/nonexistent-folder/*.html", error), nullptr);
+  EXPECT_EQ(SystemPlatform().OpenFolder("/nonexistent-folder/*.html", "", error), nullptr);
   EXPECT_EQ(error, ENOENT);
 }
 
@@ -294,6 +294,57 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   EXPECT_EQ(platform.ErrorText(EACCES), "Permission denied");
   EXPECT_EQ(platform.FullPath("/a/b"), "/a/b");
   EXPECT_EQ(platform.FullPath("b.html"), std::filesystem::current_path().string() + "/b.html");
+}
+
+TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
+  TempFolder folder;
+  Platform& platform = SystemPlatform();
+  const std::string index = folder / "index.html";
+  WriteDocument(index, "old", kSomeTime);
+  std::string temporary;
+  int error = 0;
+  bool closed = true;
+  const FileHandle file = platform.CreateTemporaryFile(folder / ".index.html.tmp.", temporary, error, closed);
+  ASSERT_NE(file, kNoFile) << error;
+  EXPECT_EQ(temporary.size(), (folder / ".index.html.tmp.").size() + kTemporaryTagLength);
+  std::string other;
+  const FileHandle second = platform.CreateTemporaryFile(folder / ".index.html.tmp.", other, error, closed);
+  EXPECT_NE(other, temporary);
+  platform.CloseFile(second);
+  // Another run's clean-up leaves an open temporary file alone, not a closed one.
+  platform.RemoveLeftover(temporary);
+  platform.RemoveLeftover(other);
+  EXPECT_TRUE(std::filesystem::exists(temporary));
+  EXPECT_FALSE(std::filesystem::exists(other));
+
+  std::size_t written = 0;
+  EXPECT_TRUE(platform.WriteToFile(file, "new", 3, written));
+  EXPECT_TRUE(platform.SyncFile(file));
+  EXPECT_EQ(platform.RefusalToReplace(index), 0);
+  EXPECT_TRUE(platform.ReplaceFile(temporary, index, error));
+  platform.CloseFile(file);
+  EXPECT_EQ(ReadWholeFile(index), "new");
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+  // The permissions of a plain new file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat status {};
+  ASSERT_EQ(stat(index.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+
+  // What the program refuses to replace, and a folder that takes no new file.
+  mkdir((folder / "dir.html").c_str(), 0755);
+  symlink("index.html", (folder / "link.html").c_str());
+  mkfifo((folder / "fifo.html").c_str(), 0644);
+  link(index.c_str(), (folder / "second.html").c_str());
+  EXPECT_EQ(platform.RefusalToReplace(folder / "dir.html"), EISDIR);
+  EXPECT_EQ(platform.RefusalToReplace(folder / "link.html"), ELOOP);
+  EXPECT_EQ(platform.RefusalToReplace(folder / "fifo.html"), EPERM);
+  EXPECT_EQ(platform.RefusalToReplace(folder / "second.html"), EMLINK);
+  EXPECT_EQ(platform.RefusalToReplace(folder / "missing.html"), 0);
+  EXPECT_EQ(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", temporary, error, closed), kNoFile);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(closed);
 }
 
 }  // namespace

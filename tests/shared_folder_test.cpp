@@ -21,7 +21,7 @@ constexpr uid_t kOther = 1001;                  // another user who can write th
 // A shell command prefix that runs what follows as `user`, in a group of its own.
 std::string As(uid_t user) {
   const std::string id = std::to_string(user);
-  return "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups -- ";
+  return "/usr/bin/setpriv --reuid=" + id + " --regid=" + id + " --clear-groups -- ";
 }
 
 // What can be seen of a path without following it: its kind, owner, links, size and time.
@@ -98,7 +98,7 @@ TEST_F(SharedFolder, WhatAnotherUserPlantsAtTheIndexPathIsRefusedAndLeftAsItIs) 
   }
 }
 
-TEST_F(SharedFolder, ALinkPlantedRightAfterTheRemovalIsNotFollowedByARootRun) {
+TEST_F(SharedFolder, ALinkPlantedRightBeforeTheReplaceIsNeverFollowed) {
   // A file only root may read or write, and a folder where only root may make one.
   TempFolder secrets;
   chmod(secrets.path().c_str(), 0700);
@@ -107,35 +107,43 @@ TEST_F(SharedFolder, ALinkPlantedRightAfterTheRemovalIsNotFollowedByARootRun) {
   chmod(secret.c_str(), 0600);
   TempFolder elsewhere;
   const std::string log = elsewhere / "trace";
+  const std::string index = folder_ / "pageindex.html";
 
   struct Case {
     uid_t folder_owner;
     mode_t folder_mode;
+    uid_t runner;
     std::string target;
-    std::string refusal;
+    std::string refusal;  // empty: the run replaces the link itself
   };
   const Case cases[] = {
-      // The system itself refuses to open another user's link in a sticky folder.
-      {0, 01777, secret, "Permission denied"},
-      {kOther, 0755, secrets / "new", "Too many levels of symbolic links"},
+      {0, 01777, 0, secret, ""},
+      {kOther, 0755, 0, secrets / "new", ""},
+      // The system refuses to replace another user's entry in a sticky folder.
+      {0, 01777, kRunner, secret, "Operation not permitted"},
   };
   for (const Case& c : cases) {
     chown(folder_.path().c_str(), c.folder_owner, c.folder_owner);
     chmod(folder_.path().c_str(), c.folder_mode);
-    WriteDocument(folder_ / "pageindex.html", "old index", kMarch2009);
     std::filesystem::remove(log);
-    const std::string& target = c.target;
-    const std::string before = Look(target);
-    // The run pauses right after its removal of the old index; the other user
-    // plants the link in that moment.
+    const std::string before = Look(c.target);
+    // The run pauses at its look at the index path, right before the replace; the
+    // other user plants the link in that moment.
     const RunResult result = RunShell(
-        WhilePaused("unlink", log, program_, As(kOther) + "ln -s '" + target + "' pageindex.html"),
+        // -P leads the command so that only the look at the index path pauses.
+        WhilePaused("newfstatat", log, "-P '" + index + "' " + (c.runner == 0 ? "" : As(c.runner)) + program_,
+                    As(kOther) + "ln -s '" + c.target + "' pageindex.html"),
         folder_.path());
-    ExpectReport(result, "EFCreateError",
-                 "Cannot create file \"" + (folder_ / "pageindex.html") + "\". " + c.refusal + ".");
-    EXPECT_EQ(Look(target), before) << target;
-    EXPECT_EQ(std::filesystem::read_symlink(folder_ / "pageindex.html"), target);
-    std::filesystem::remove(folder_ / "pageindex.html");
+    EXPECT_EQ(Look(c.target), before) << c.target;
+    if (c.refusal.empty()) {
+      EXPECT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_EQ(ReadWholeFile(index), "05/03/2009 <a href=\"doc.html\">doc.html</a><br>\r\n");
+    } else {
+      ExpectReport(result, "EFCreateError", "Cannot create file \"" + index + "\". " + c.refusal + ".");
+      EXPECT_EQ(std::filesystem::read_symlink(index), c.target);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 3);  // no temporary file
+    std::filesystem::remove(index);
   }
 }
 
@@ -145,10 +153,8 @@ TEST_F(SharedFolder, AnOldIndexOfTheUsersOwnThatCannotBeRemovedIsRewritten) {
   chmod(folder_.path().c_str(), 0555);
   const RunResult result = RunShell("exec " + As(kRunner) + program_, folder_.path());
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  // The folder is read before the index is written, so the index lists itself.
-  EXPECT_EQ(ReadWholeFile(folder_ / "pageindex.html"),
-            "05/03/2009 <a href=\"doc.html\">doc.html</a><br>\r\n"
-            "04/03/2009 <a href=\"pageindex.html\">pageindex.html</a><br>\r\n");
+  // No temporary file can be made beside it; the index never lists itself.
+  EXPECT_EQ(ReadWholeFile(folder_ / "pageindex.html"), "05/03/2009 <a href=\"doc.html\">doc.html</a><br>\r\n");
 }
 
 }  // namespace

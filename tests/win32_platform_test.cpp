@@ -119,7 +119,7 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   CreateDirectoryA((folder + "\\sub.html").c_str(), nullptr);
 
   int error = 0;
-  auto listing = SystemPlatform().OpenFolder(folder + "\\*.html", error);
+  auto listing = SystemPlatform().OpenFolder(folder + "\\*.html", "", error);
   ASSERT_NE(listing, nullptr) << error;
   std::map<std::string, std::uint32_t> attributes;
   FolderEntry entry;
@@ -133,8 +133,8 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   EXPECT_NE(attributes["hidden.html"] & kAttributeHidden, 0u);
   EXPECT_NE(attributes["sub.html"] & kAttributeDirectory, 0u);
 
-  EXPECT_NE(SystemPlatform().OpenFolder(folder + "\\*.none", error), nullptr);  // no match: empty
-  EXPECT_EQ(SystemPlatform().OpenFolder(folder + "\\missing\\*.html", error), nullptr);
+  EXPECT_NE(SystemPlatform().OpenFolder(folder + "\\*.none", "", error), nullptr);  // no match: empty
+  EXPECT_EQ(SystemPlatform().OpenFolder(folder + "\\missing\\*.html", "", error), nullptr);
   EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
 
   SetFileAttributesA((folder + "\\hidden.html").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -160,7 +160,7 @@ TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
   EXPECT_TRUE(platform.WriteToFile(file, "abc", 3, written));
   platform.CloseFile(file);
 
-  auto listing = platform.OpenFolder(deep + "\\*.html", error);
+  auto listing = platform.OpenFolder(deep + "\\*.html", "", error);
   ASSERT_NE(listing, nullptr) << error;
   FolderEntry entry;
   ASSERT_EQ(listing->Next(entry), 0);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -350,6 +351,182 @@ TEST(WindowsEndToEnd, DatesOutsideThePackedRangeShowItsNearerEnd) {
   EXPECT_EQ(result.exit_status, 0u) << result.err;
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
             Line(Date("31", "12", "2107"), "future.html") + Line(Date("01", "01", "1980"), "past.html"));
+}
+
+// A reader such as an editor that opens the index without sharing its deletion.
+HANDLE HoldWithoutSharingDeletion(const std::string& path) {
+  const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  return file;
+}
+
+// The names in `folder`, but the index's hidden temporary files, which are counted
+// in `temporaries`.
+std::vector<std::string> VisibleNames(const std::string& folder, int* temporaries = nullptr) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE find = FindFirstFileW((SystemPath(folder) + L"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (name.starts_with(L".pageindex.html.tmp.")) {
+      if (temporaries != nullptr) ++*temporaries;
+    } else {
+      names.push_back(std::string(name.begin(), name.end()));  // ASCII names only here
+    }
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int Temporaries(const std::string& folder) {
+  int temporaries = 0;
+  VisibleNames(folder, &temporaries);
+  return temporaries;
+}
+
+// Starts the program in `folder`, suspended if asked, its output going nowhere.
+PROCESS_INFORMATION StartProgram(const std::string& program, const std::string& folder, bool suspended) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"\"" + Wide(program) + L"\"";
+  EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                             suspended ? CREATE_SUSPENDED : 0, nullptr, Wide(folder).c_str(), &startup, &process));
+  return process;
+}
+
+DWORD AwaitExit(const PROCESS_INFORMATION& process) {
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return status;
+}
+
+void WriteDocuments(const TempFolder& folder, int count) {
+  for (int i = 0; i < count; ++i) {
+    WriteDocument(folder / ("document-" + std::to_string(i) + ".html"), 2009, 3, 5, 12, i / 60 % 60, i % 60);
+  }
+}
+
+TEST(WindowsEndToEnd, AKilledRunLeavesTheOldOrTheNewIndexAndTheNextRunCleansUp) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocuments(folder, 300);
+  ASSERT_EQ(RunProgram(program, folder.path()).exit_status, 0u);
+  const std::string old_index = ReadWholeFile(folder / "pageindex.html");
+  WriteDocument(folder / "newest.html", 2010, 1, 1, 12, 0, 0);
+  const std::vector<std::string> names = VisibleNames(folder.path());
+  ASSERT_EQ(RunProgram(program, folder.path()).exit_status, 0u);
+  const std::string new_index = ReadWholeFile(folder / "pageindex.html");
+
+  // Killed after fixed delays, and once while it waits to replace an index that a
+  // reader holds: right after its temporary file appears.
+  const int delays[] = {0, 10, 20, 40, 80, 160, 320, -1};
+  int old_seen = 0, new_seen = 0, left = 0;
+  for (const int delay : delays) {
+    WriteDocument(folder / "pageindex.html", 2009, 1, 1, 0, 0, 0, old_index);
+    const HANDLE reader = delay < 0 ? HoldWithoutSharingDeletion(folder / "pageindex.html") : nullptr;
+    const PROCESS_INFORMATION process = StartProgram(program, folder.path(), false);
+    if (delay >= 0) {
+      Sleep(static_cast<DWORD>(delay));
+    } else {
+      while (Temporaries(folder.path()) == 0 && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+      }
+    }
+    TerminateProcess(process.hProcess, 9);
+    AwaitExit(process);
+    if (reader != nullptr) CloseHandle(reader);
+    const std::string index = ReadWholeFile(folder / "pageindex.html");
+    EXPECT_TRUE(index == old_index || index == new_index) << delay << " ms: " << index.size() << " bytes";
+    index == old_index ? ++old_seen : ++new_seen;
+    int temporaries = 0;
+    EXPECT_EQ(VisibleNames(folder.path(), &temporaries), names) << delay;
+    left += temporaries;
+    ASSERT_EQ(RunProgram(program, folder.path()).exit_status, 0u);
+    EXPECT_EQ(Temporaries(folder.path()), 0) << delay;
+  }
+  std::printf("old index %d, new index %d, temporary files left %d\n", old_seen, new_seen, left);
+  EXPECT_GE(left, 1);  // at least the kill while the reader held the index
+}
+
+TEST(WindowsEndToEnd, RunsStartedTogetherEachSucceedAndLeaveOneRunsIndex) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocuments(folder, 100);
+  ASSERT_EQ(RunProgram(program, folder.path()).exit_status, 0u);
+  const std::string single = ReadWholeFile(folder / "pageindex.html");
+  int failed = 0, wrong = 0;
+  for (int together = 2; together <= 4; ++together) {
+    for (int round = 0; round < 4; ++round) {
+      std::vector<PROCESS_INFORMATION> runs;
+      for (int i = 0; i < together; ++i) runs.push_back(StartProgram(program, folder.path(), true));
+      for (const PROCESS_INFORMATION& run : runs) ResumeThread(run.hThread);
+      for (const PROCESS_INFORMATION& run : runs) failed += AwaitExit(run) != 0;
+      wrong += ReadWholeFile(folder / "pageindex.html") != single;
+      EXPECT_EQ(Temporaries(folder.path()), 0);
+    }
+  }
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(WindowsEndToEnd, AReaderThatHoldsTheIndexKeepsTheOldOneAndTheRunReportsIt) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "doc.html", 2009, 3, 5, 12, 0, 0);
+  ASSERT_EQ(RunProgram(program, folder.path()).exit_status, 0u);
+  const std::string old_index = ReadWholeFile(folder / "pageindex.html");
+  WriteDocument(folder / "later.html", 2010, 3, 5, 12, 0, 0);
+
+  const HANDLE reader = HoldWithoutSharingDeletion(folder / "pageindex.html");
+  const RunResult result = RunProgram(program, folder.path());
+  CloseHandle(reader);
+  EXPECT_EQ(result.exit_status, 1u);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(result.err, match,
+                               std::regex("Exception EFCreateError in module pageindex\\.exe at "
+                                          "[0-9A-F]{8}\\.\r\n(.*)\r\n\r\n")))
+      << result.err;
+  const std::string named = "Cannot create file \"" + (folder / "pageindex.html") + "\". ";
+  EXPECT_EQ(match[1].str().substr(0, named.size()), named);
+  EXPECT_GT(match[1].str().size(), named.size() + 1) << "no system text";
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), old_index);
+  EXPECT_EQ(Temporaries(folder.path()), 0);
+}
+
+TEST(WindowsEndToEnd, AReaderThatLetsGoWithinASecondLetsTheRunReplaceTheIndex) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "doc.html", 2009, 3, 5, 12, 0, 0);
+  ASSERT_EQ(RunProgram(program, folder.path()).exit_status, 0u);
+  WriteDocument(folder / "later.html", 2010, 3, 5, 12, 0, 0);
+
+  HANDLE reader = HoldWithoutSharingDeletion(folder / "pageindex.html");
+  const PROCESS_INFORMATION run = StartProgram(program, folder.path(), false);
+  // The reader lets go a moment after the run has made its temporary file.
+  while (Temporaries(folder.path()) == 0 && WaitForSingleObject(run.hProcess, 0) == WAIT_TIMEOUT) {
+  }
+  Sleep(300);
+  CloseHandle(reader);
+  EXPECT_EQ(AwaitExit(run), 0u);
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
+            Line(Date("05", "03", "2010"), "later.html") + Line(Date("05", "03", "2009"), "doc.html"));
+  EXPECT_EQ(Temporaries(folder.path()), 0);
+}
+
+TEST(WindowsEndToEnd, TheIndexIsNeverListedWhateverTheCaseOfItsName) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "PageIndex.HTML", 2009, 3, 5, 12, 0, 0, "old index");
+  WriteDocument(folder / "doc.html", 2009, 3, 5, 12, 0, 0);
+  ASSERT_EQ(RunProgram(program, folder.path()).exit_status, 0u);
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line(Date("05", "03", "2009"), "doc.html"));
 }
 
 // The suites below run in one locale or time zone each, which CTest sets.

@@ -39,12 +39,15 @@ inline constexpr std::uint32_t kAttributeSystem = 0x4;
 inline constexpr std::uint32_t kAttributeVolumeLabel = 0x8;
 inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 
-// How paths are written on this system: the folder separator and which bytes end a
-// folder name. Paths are byte strings on Linux and UTF-8 on Windows, so a delimiter
-// byte is never part of another character.
+// How paths are written on this system: the folder separator, which bytes end a
+// folder name, and when two names name the same entry. Paths are byte strings on
+// Linux and UTF-8 on Windows, so a delimiter byte is never part of another character.
 struct PathSyntax {
   char separator;
   bool (*is_delimiter)(unsigned char byte);
+  // True when the two names of one folder name the same entry: byte for byte on
+  // Linux, without regard to case on Windows.
+  bool (*is_same_name)(std::string_view a, std::string_view b);
 
   // Position of the last byte of `path` that `wanted` accepts, never a NUL; npos when
   // there is none.
@@ -62,10 +65,13 @@ struct PathSyntax {
 const PathSyntax& NativePathSyntax();
 
 // One entry of a folder listing; `name` stays valid until the listing's next step.
+// An entry delivered for its name alone (see OpenFolder) has `unexamined` set and no
+// attributes or time.
 struct FolderEntry {
   std::string_view name;
   std::uint32_t attributes = 0;
   PackedFileTime time = 0;
+  bool unexamined = false;
 };
 
 // Returned by FolderListing::Next when the folder has no further entry.
@@ -90,6 +96,9 @@ struct NameCharacter {
 // The code point given for a byte that starts no character of the names' character set.
 inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 
+// The number of random characters that end a temporary file's name.
+inline constexpr std::size_t kTemporaryTagLength = 12;
+
 // A handle to an open file; kNoFile stands for none.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
@@ -108,9 +117,6 @@ class Platform {
   // Raises EOSError when the system cannot report it whole, or when that path no
   // longer names the running file (it was removed, replaced or moved).
   virtual std::string ExecutablePath() = 0;
-  // True when `path` itself names the running executable's file, which the program
-  // must never remove. May be false where the system refuses to remove a running program.
-  virtual bool IsRunningExecutable(const std::string& path) = 0;
   // Removes the named file if it can; whether it did is not reported.
   virtual void RemoveFile(const std::string& path) = 0;
   // The absolute form of `path`.
@@ -119,8 +125,11 @@ class Platform {
   virtual std::string ErrorText(int code) = 0;
 
   // Opens an enumeration of the entries that match `pattern` (a folder followed by
-  // "*" and a name ending); on failure returns null and stores the error code.
+  // "*" and a name ending), and of those whose names start with `also_starting` (none
+  // when it is empty), which are delivered unexamined; on failure returns null and
+  // stores the error code.
   virtual std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern,
+                                                    std::string_view also_starting,
                                                     int& error) = 0;
 
   // The locale's date separator setting in the names' character set, or nothing when
@@ -145,9 +154,31 @@ class Platform {
   // Writes `size` bytes; returns false on failure. `written` tells how many got out.
   virtual bool WriteToFile(FileHandle file, const char* data, std::size_t size,
                          std::size_t& written) = 0;
-  // Closes a file made by CreateIndexFile; false when the system reports that the
-  // close failed (written data may then be lost). The handle is released either way.
+  // Closes a file made by CreateIndexFile or CreateTemporaryFile; false when the system
+  // reports that the close failed (written data may then be lost). The handle is
+  // released either way.
   virtual bool CloseFile(FileHandle file) = 0;
+
+  // Creates a new file named `path_prefix` followed by kTemporaryTagLength random
+  // characters of [0-9a-z], never following a link, for writing, with the permissions
+  // a plain new file gets; `path` gets its path. While it is open, RemoveLeftover
+  // leaves it alone. On failure returns kNoFile and stores the error code;
+  // `folder_closed` tells that the folder takes no new file (no permission, read-only).
+  virtual FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path,
+                                         int& error, bool& folder_closed) = 0;
+  // Waits until what was written to `file` is on the storage; false on failure.
+  virtual bool SyncFile(FileHandle file) = 0;
+  // The error code under which the program refuses to replace what stands at `path`,
+  // or 0 when nothing does or it is a regular file of the user's own with no other link.
+  virtual int RefusalToReplace(const std::string& path) = 0;
+  // Puts the temporary file `temporary` (still open) in the place of `path` in one step,
+  // so that a reader finds the old file or the new one, never neither, and waits until
+  // the change is on the storage. On failure `path` is unchanged: returns false and
+  // stores the error code.
+  virtual bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) = 0;
+  // Removes the file `path` that a run left behind, unless a run still has it open as
+  // its temporary file (or it is no regular file); whether it did is not reported.
+  virtual void RemoveLeftover(const std::string& path) = 0;
 
   // The file name (without folder) of the module holding `address`, as a
   // NUL-terminated text in `module`, and the address's offset from the module's base.

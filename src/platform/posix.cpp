@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,8 @@ static_assert(sizeof(std::time_t) == 8, "time_t must have 64 bits (_TIME_BITS=64
 namespace {
 
 bool IsSlash(unsigned char byte) { return byte == '/'; }
+
+bool IsSameName(std::string_view a, std::string_view b) { return a == b; }
 
 bool EndsWithIgnoringAsciiCase(std::string_view name, std::string_view ending) {
   if (name.size() < ending.size()) return false;
@@ -82,12 +86,58 @@ int RefusalOfIndexFile(int file) {
   return 0;
 }
 
+bool IsSameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when `path` still names the file open as `file`.
+bool StillNames(const std::string& path, int file) {
+  struct stat named {};
+  struct stat opened {};
+  return lstat(path.c_str(), &named) == 0 && fstat(file, &opened) == 0 && IsSameFile(named, opened);
+}
+
+// Syncs the folder that holds `path`, so that a change of its entries is on the storage.
+void SyncFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  fsync(handle);
+  close(handle);
+}
+
+// `count` random characters of [0-9a-z].
+std::string RandomTag(std::size_t count) {
+  unsigned char bytes[32];
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t result = getrandom(bytes + got, count - got, 0);
+    if (result > 0) {
+      got += static_cast<std::size_t>(result);
+    } else if (errno != EINTR) {
+      // Without the system's randomness the exclusive create still keeps names apart.
+      timespec now {};
+      clock_gettime(CLOCK_REALTIME, &now);
+      for (; got < count; ++got) {
+        bytes[got] = static_cast<unsigned char>(static_cast<unsigned long>(now.tv_nsec) * 31u + got * 7u +
+                                                static_cast<unsigned long>(getpid()));
+      }
+    }
+  }
+  static constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string tag;
+  for (std::size_t i = 0; i < count; ++i) tag += kCharacters[bytes[i] % 36];
+  return tag;
+}
+
 // Lists the regular files of a folder whose names end in a given text (ASCII case
 // ignored), following symbolic links; entries that vanish, links that lead nowhere
 // and links into folders the user cannot search are passed over.
 class PosixFolderListing final : public FolderListing {
  public:
-  PosixFolderListing(DIR* folder, std::string ending) : folder_(folder), ending_(std::move(ending)) {}
+  PosixFolderListing(DIR* folder, std::string ending, std::string also_starting)
+      : folder_(folder), ending_(std::move(ending)), also_starting_(std::move(also_starting)) {}
   ~PosixFolderListing() override { closedir(folder_); }
   PosixFolderListing(const PosixFolderListing&) = delete;
   PosixFolderListing& operator=(const PosixFolderListing&) = delete;
@@ -98,6 +148,11 @@ class PosixFolderListing final : public FolderListing {
       const dirent* raw = readdir(folder_);
       if (raw == nullptr) return errno == 0 ? kEndOfFolder : errno;
       const std::string_view name = raw->d_name;
+      if (!also_starting_.empty() && name.starts_with(also_starting_)) {
+        entry.name = name;
+        entry.unexamined = true;
+        return 0;
+      }
       if (!EndsWithIgnoringAsciiCase(name, ending_)) continue;
       struct stat status {};
       if (fstatat(dirfd(folder_), raw->d_name, &status, 0) != 0) {
@@ -136,6 +191,7 @@ class PosixFolderListing final : public FolderListing {
  private:
   DIR* folder_;
   std::string ending_;
+  std::string also_starting_;
   bool have_last_ = false;
   std::time_t last_seconds_ = 0;
   PackedFileTime last_time_ = 0;
@@ -196,11 +252,6 @@ class PosixPlatform final : public Platform {
     return path;
   }
 
-  bool IsRunningExecutable(const std::string& path) override {
-    struct stat named {};
-    return lstat(path.c_str(), &named) == 0 && IsRunningFile(named);
-  }
-
   void RemoveFile(const std::string& path) override { unlink(path.c_str()); }
 
   std::string FullPath(const std::string& path) override {
@@ -217,7 +268,8 @@ class PosixPlatform final : public Platform {
 
   std::string ErrorText(int code) override { return std::strerror(code); }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, int& error) override {
+  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, std::string_view also_starting,
+                                            int& error) override {
     const std::size_t star = pattern.rfind('*');
     const std::string folder = star == 0 ? "." : pattern.substr(0, star);
     DIR* handle = opendir(folder.c_str());
@@ -225,7 +277,7 @@ class PosixPlatform final : public Platform {
       error = errno;
       return nullptr;
     }
-    return std::make_unique<PosixFolderListing>(handle, pattern.substr(star + 1));
+    return std::make_unique<PosixFolderListing>(handle, pattern.substr(star + 1), std::string(also_starting));
   }
 
   std::optional<std::string> DateSeparatorSetting() override {
@@ -340,6 +392,71 @@ class PosixPlatform final : public Platform {
 
   bool CloseFile(FileHandle file) override { return close(static_cast<int>(file)) == 0; }
 
+  FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
+                                 bool& folder_closed) override {
+    for (;;) {
+      path = path_prefix + RandomTag(kTemporaryTagLength);
+      // A name planted by another user is neither followed nor opened.
+      const int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (file < 0) {
+        if (errno == EEXIST) continue;
+        error = errno;
+        folder_closed = error == EACCES || error == EPERM || error == EROFS;
+        return kNoFile;
+      }
+      // The lock tells other runs that the file is in use. One of them may have taken
+      // the file for a leftover and removed it before the lock was had.
+      int locked = 0;
+      while ((locked = flock(file, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      if (locked == 0 && StillNames(path, file)) return file;
+      error = errno;
+      close(file);
+      if (locked != 0) {
+        unlink(path.c_str());
+        folder_closed = false;
+        return kNoFile;
+      }
+    }
+  }
+
+  bool SyncFile(FileHandle file) override { return fsync(static_cast<int>(file)) == 0; }
+
+  int RefusalToReplace(const std::string& path) override {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    // The same reasons as a refused open of the old index would give.
+    if (IsRunningFile(status)) return ETXTBSY;
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (status.st_uid != geteuid()) return EACCES;
+    if (S_ISLNK(status.st_mode)) return ELOOP;
+    if (!S_ISREG(status.st_mode)) return EPERM;
+    if (status.st_nlink != 1) return EMLINK;
+    return 0;
+  }
+
+  bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) override {
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+      error = errno;
+      return false;
+    }
+    // The new entry is on the storage only once its folder is synced.
+    SyncFolderOf(path);
+    return true;
+  }
+
+  void RemoveLeftover(const std::string& path) override {
+    const int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) return;
+    struct stat status {};
+    // A run that still writes its temporary file holds its lock.
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && flock(file, LOCK_EX | LOCK_NB) == 0 &&
+        StillNames(path, file)) {
+      unlink(path.c_str());
+    }
+    close(file);
+  }
+
   void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {
     Dl_info info{};
@@ -403,7 +520,7 @@ class PosixPlatform final : public Platform {
 }  // namespace
 
 const PathSyntax& NativePathSyntax() {
-  static constexpr PathSyntax kSyntax{'/', IsSlash};
+  static constexpr PathSyntax kSyntax{'/', IsSlash, IsSameName};
   return kSyntax;
 }
 

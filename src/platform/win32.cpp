@@ -77,6 +77,63 @@ std::wstring Utf16(std::string_view text) {
   return wide;
 }
 
+// Names compare as the file system compares them: without regard to case, by the
+// system's own upper-case table.
+bool IsSameName(std::string_view a, std::string_view b) {
+  if (a.size() == b.size()) {
+    bool ascii = true;
+    bool equal = true;
+    for (std::size_t i = 0; i < a.size() && ascii; ++i) {
+      const auto x = static_cast<unsigned char>(a[i]);
+      const auto y = static_cast<unsigned char>(b[i]);
+      ascii = x < 0x80 && y < 0x80;
+      const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+      equal = equal && lower(x) == lower(y);
+    }
+    if (ascii) return equal;
+  } else if (std::all_of(a.begin(), a.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+             std::all_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return false;
+  }
+  const std::wstring wide_a = Utf16(a);
+  const std::wstring wide_b = Utf16(b);
+  return CompareStringOrdinal(wide_a.data(), static_cast<int>(wide_a.size()), wide_b.data(),
+                              static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// True when `name` ends in `ending` (lower-case ASCII), ASCII case ignored.
+bool EndsWithIgnoringAsciiCase(std::wstring_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  const std::wstring_view tail = name.substr(name.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    wchar_t c = tail[i];
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    if (c != static_cast<wchar_t>(ending[i])) return false;
+  }
+  return true;
+}
+
+// `count` characters of [0-9a-z] that differ from run to run and call to call. The
+// exclusive create keeps names apart; these only make a clash rare.
+std::string RandomTag(std::size_t count) {
+  static std::uint64_t state = 0;
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  state += static_cast<std::uint64_t>(counter.QuadPart) ^ (std::uint64_t{GetCurrentProcessId()} << 32) ^
+           GetTickCount64();
+  std::string tag;
+  static constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  while (tag.size() < count) {
+    // splitmix64
+    std::uint64_t mixed = (state += 0x9E3779B97F4A7C15ull);
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+    mixed ^= mixed >> 31;
+    for (int i = 0; i < 8 && tag.size() < count; ++i, mixed >>= 8) tag += kCharacters[(mixed & 0xFF) % 36];
+  }
+  return tag;
+}
+
 // The absolute form of `path`, or `path` itself when it has none.
 std::wstring FullWidePath(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
@@ -118,8 +175,12 @@ class Win32FolderListing final : public FolderListing {
  public:
   // An enumeration whose first entry `first` already holds; no handle means the
   // pattern matched nothing.
-  Win32FolderListing(HANDLE find, const WIN32_FIND_DATAW& first)
-      : find_(find), data_(first), first_pending_(find != INVALID_HANDLE_VALUE) {}
+  Win32FolderListing(HANDLE find, const WIN32_FIND_DATAW& first, std::string ending, std::string also_starting)
+      : find_(find),
+        data_(first),
+        first_pending_(find != INVALID_HANDLE_VALUE),
+        ending_(std::move(ending)),
+        also_starting_(std::move(also_starting)) {}
   ~Win32FolderListing() override {
     if (find_ != INVALID_HANDLE_VALUE) FindClose(find_);
   }
@@ -128,25 +189,36 @@ class Win32FolderListing final : public FolderListing {
 
   int Next(FolderEntry& entry) override {
     if (find_ == INVALID_HANDLE_VALUE) return kEndOfFolder;
-    if (first_pending_) {
-      first_pending_ = false;
-    } else if (!FindNextFileW(find_, &data_)) {
-      const DWORD error = GetLastError();
-      return error == ERROR_NO_MORE_FILES ? kEndOfFolder : static_cast<int>(error);
+    for (;;) {
+      if (first_pending_) {
+        first_pending_ = false;
+      } else if (!FindNextFileW(find_, &data_)) {
+        const DWORD error = GetLastError();
+        return error == ERROR_NO_MORE_FILES ? kEndOfFolder : static_cast<int>(error);
+      }
+      const std::wstring_view name(data_.cFileName, wcsnlen(data_.cFileName, MAX_PATH));
+      const bool matches = EndsWithIgnoringAsciiCase(name, ending_);
+      if (!matches && also_starting_.empty()) continue;
+      name_.resize(3 * name.size());
+      name_.resize(PutUtf8(name, name_.data(), name_.size()));
+      entry.name = name_;
+      if (!also_starting_.empty() && name_.starts_with(also_starting_)) {
+        entry.unexamined = true;
+        return 0;
+      }
+      if (!matches) continue;
+      entry.attributes = data_.dwFileAttributes;
+      entry.time = PackLocalTime(data_.ftLastWriteTime);
+      return 0;
     }
-    const std::wstring_view name(data_.cFileName, wcsnlen(data_.cFileName, MAX_PATH));
-    name_.resize(3 * name.size());
-    name_.resize(PutUtf8(name, name_.data(), name_.size()));
-    entry.name = name_;
-    entry.attributes = data_.dwFileAttributes;
-    entry.time = PackLocalTime(data_.ftLastWriteTime);
-    return 0;
   }
 
  private:
   HANDLE find_;
   WIN32_FIND_DATAW data_;
   bool first_pending_;
+  std::string ending_;
+  std::string also_starting_;
   std::string name_;
 };
 
@@ -168,9 +240,6 @@ class Win32Platform final : public Platform {
     }
   }
 
-  // DeleteFileW refuses to remove a running program, so no check is needed here.
-  bool IsRunningExecutable(const std::string&) override { return false; }
-
   void RemoveFile(const std::string& path) override { DeleteFileW(SystemPath(path).c_str()); }
 
   std::string FullPath(const std::string& path) override {
@@ -185,9 +254,13 @@ class Win32Platform final : public Platform {
     return Utf8({text, length});
   }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, int& error) override {
+  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, std::string_view also_starting,
+                                            int& error) override {
+    // Every name is listed and the ending checked here, so that the same pass also
+    // meets the names that start with `also_starting`.
+    const std::size_t star = pattern.rfind('*');
     WIN32_FIND_DATAW first{};
-    const HANDLE find = FindFirstFileW(SystemPath(pattern).c_str(), &first);
+    const HANDLE find = FindFirstFileW(SystemPath(pattern.substr(0, star + 1)).c_str(), &first);
     if (find == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code != ERROR_FILE_NOT_FOUND) {
@@ -195,7 +268,11 @@ class Win32Platform final : public Platform {
         return nullptr;
       }
     }
-    return std::make_unique<Win32FolderListing>(find, first);
+    std::string ending = pattern.substr(star + 1);
+    for (char& c : ending) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return std::make_unique<Win32FolderListing>(find, first, std::move(ending), std::string(also_starting));
   }
 
   std::optional<std::string> DateSeparatorSetting() override {
@@ -254,6 +331,71 @@ class Win32Platform final : public Platform {
     return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
   }
 
+  FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
+                                 bool& folder_closed) override {
+    for (;;) {
+      path = path_prefix + RandomTag(kTemporaryTagLength);
+      // Shared for deletion so that the file can be renamed while it is open; other
+      // runs remove a leftover only when they can open it alone.
+      const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<FileHandle>(file);
+      const DWORD code = GetLastError();
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+      error = static_cast<int>(code);
+      folder_closed = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
+      return kNoFile;
+    }
+  }
+
+  bool SyncFile(FileHandle file) override { return FlushFileBuffers(reinterpret_cast<HANDLE>(file)) != 0; }
+
+  int RefusalToReplace(const std::string& path) override {
+    const HANDLE file = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : static_cast<int>(code);
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    const DWORD code = GetLastError();
+    CloseHandle(file);
+    if (!known) return static_cast<int>(code);
+    // Folders, links and read-only files are refused as a create over them would be.
+    constexpr DWORD kRefused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    if ((information.dwFileAttributes & kRefused) != 0) return ERROR_ACCESS_DENIED;
+    if (information.nNumberOfLinks > 1) return ERROR_TOO_MANY_LINKS;
+    return 0;
+  }
+
+  bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) override {
+    const std::wstring from = SystemPath(temporary);
+    const std::wstring to = SystemPath(path);
+    // A reader that holds the old index open without sharing its deletion blocks the
+    // replace until it closes the file; readers seldom hold it long.
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+      if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+      const DWORD code = GetLastError();
+      if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || GetTickCount64() - start >= 1000) {
+        error = static_cast<int>(code);
+        return false;
+      }
+      Sleep(20);
+    }
+  }
+
+  void RemoveLeftover(const std::string& path) override {
+    // Opened alone, or not at all while the run that made it has it open.
+    const HANDLE file = CreateFileW(SystemPath(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+
   void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {
     HMODULE holder = nullptr;
@@ -305,7 +447,7 @@ class Win32Platform final : public Platform {
 }  // namespace
 
 const PathSyntax& NativePathSyntax() {
-  static constexpr PathSyntax kSyntax{'\\', IsDelimiter};
+  static constexpr PathSyntax kSyntax{'\\', IsDelimiter, IsSameName};
   return kSyntax;
 }
 

@@ -1,0 +1,313 @@
+// The index is always whole: a reader finds the old index or the new one at any
+// moment, a run killed at any step or failing for any reason leaves the old one,
+// runs that overlap leave one run's index, and a successful run's index survives a
+// power cut. Real runs of the built program, real kills and real file systems.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "test_folder.h"
+
+namespace {
+
+constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
+
+// Fills `folder` with `count` documents of distinct times.
+void WriteDocuments(const TempFolder& folder, int count, const std::string& stem = "document-") {
+  for (int i = 0; i < count; ++i) {
+    WriteDocument(folder / (stem + std::to_string(i) + ".html"), "x", kMarch2009 + 2 * i);
+  }
+}
+
+// The names in `folder` that a user sees: all but hidden ones. Hidden temporary files
+// of the index are counted in `temporaries`.
+std::vector<std::string> VisibleNames(const std::string& folder, int* temporaries = nullptr) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".pageindex.html.tmp.")) {
+      if (temporaries != nullptr) ++*temporaries;
+    } else {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int Temporaries(const std::string& folder) {
+  int temporaries = 0;
+  VisibleNames(folder, &temporaries);
+  return temporaries;
+}
+
+// Starts `count` runs of `program` at once: each waits on one pipe until all exist.
+// Returns their exit statuses.
+std::vector<int> RunTogether(const std::string& program, int count, const std::string& folder) {
+  int gate[2];
+  if (pipe(gate) != 0) throw std::runtime_error("pipe");
+  std::vector<pid_t> children;
+  std::vector<std::string> environment = TestEnvironment();
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  for (int i = 0; i < count; ++i) {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(gate[1]);
+      char byte = 0;
+      while (read(gate[0], &byte, 1) < 0) {
+      }
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+      execve(program.c_str(), argv, envp.data());
+      _exit(127);
+    }
+    children.push_back(child);
+  }
+  close(gate[0]);
+  close(gate[1]);  // the end of the pipe lets them all go
+  std::vector<int> statuses;
+  for (const pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  return statuses;
+}
+
+// The system calls of one run by name, with how often each is made, from a trace.
+std::map<std::string, int> SystemCalls(const std::string& trace) {
+  static const std::regex call("^[0-9]+ +([a-z0-9_]+)\\(");
+  std::map<std::string, int> calls;
+  std::istringstream lines(ReadWholeFile(trace));
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, match, call)) ++calls[match[1]];
+  }
+  return calls;
+}
+
+TEST(WholeIndex, ARunKilledAtAnySystemCallLeavesTheOldOrTheNewIndex) {
+  // The release build runs this; a sanitized build's slower runs take over a minute.
+#ifdef PAGEINDEX_SANITIZED
+  GTEST_SKIP() << "some 900 traced runs of a sanitized build take over a minute";
+#endif
+  TempFolder folder;
+  TempFolder elsewhere;
+  const std::string program = InstallProgram(folder);
+  // Fewer documents than a real folder, so that the some 700 runs take seconds.
+  constexpr int kDocuments = 500;
+  WriteDocuments(folder, kDocuments - 1);
+  ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+  const std::string old_index = ReadWholeFile(folder / "pageindex.html");
+  WriteDocument(folder / "newest.html", "x", kMarch2009 + 3 * kDocuments);
+  const std::vector<std::string> names = VisibleNames(folder.path());
+
+  // One run traced: every system call it makes, by name and count.
+  const std::string trace = elsewhere / "trace";
+  ASSERT_EQ(RunShell(Traced("-qq", trace, program), folder.path()).exit_status, 0);
+  const std::string new_index = ReadWholeFile(folder / "pageindex.html");
+  ASSERT_NE(new_index, old_index);
+  const std::map<std::string, int> calls = SystemCalls(trace);
+  int total = 0;
+  for (const auto& [name, count] : calls) total += count;
+  ASSERT_GT(total, kDocuments);
+
+  int old_seen = 0, new_seen = 0, other = 0, left = 0;
+  for (const auto& [name, count] : calls) {
+    for (int when = 1; when <= count; ++when) {
+      // Each kill starts from the old index.
+      WriteDocument(folder / "pageindex.html", old_index, kMarch2009);
+      const RunResult result = RunShell(
+          Traced("-qq -e trace=" + name + " -e inject=" + name +
+                     ":signal=SIGKILL:when=" + std::to_string(when),
+                 "/dev/null", program),
+          folder.path());
+      const std::string index = ReadWholeFile(folder / "pageindex.html");
+      index == old_index ? ++old_seen : index == new_index ? ++new_seen : ++other;
+      int temporaries = 0;
+      EXPECT_EQ(VisibleNames(folder.path(), &temporaries), names) << name << " " << when;
+      left += temporaries;
+      EXPECT_TRUE(index == old_index || index == new_index) << name << " " << when << ": " << index.size();
+      // The next run removes what the killed one left.
+      if (temporaries != 0) {
+        ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+        EXPECT_EQ(Temporaries(folder.path()), 0) << name << " " << when;
+      }
+    }
+  }
+  std::printf("%d calls killed: old index %d, new index %d, other %d; temporary files left %d\n", total,
+              old_seen, new_seen, other, left);
+  EXPECT_EQ(other, 0);
+}
+
+TEST(WholeIndex, AReaderFindsTheWholeIndexWhileRunsGoOn) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocuments(folder, 50000);
+  ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+  const std::string complete = ReadWholeFile(folder / "pageindex.html");
+
+  std::atomic<bool> stop = false;
+  int runs = 0;
+  std::thread runner([&] {
+    while (!stop) {
+      EXPECT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+      ++runs;
+    }
+  });
+  int reads = 0, missing = 0, empty = 0, partial = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (std::chrono::steady_clock::now() < deadline || runs < 3) {
+    const int file = open((folder / "pageindex.html").c_str(), O_RDONLY);
+    ++reads;
+    if (file < 0) {
+      ++missing;
+      continue;
+    }
+    std::string contents;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = read(file, buffer, sizeof buffer)) > 0) contents.append(buffer, static_cast<std::size_t>(got));
+    close(file);
+    contents.empty() ? ++empty : contents != complete ? ++partial : 0;
+  }
+  stop = true;
+  runner.join();
+  std::printf("%d runs, %d reads: missing %d, empty %d, partial %d\n", runs, reads, missing, empty, partial);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(empty, 0);
+  EXPECT_EQ(partial, 0);
+}
+
+TEST(WholeIndex, RunsStartedTogetherEachSucceedAndLeaveOneRunsIndex) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  WriteDocuments(folder, 300);
+  ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+  const std::string single = ReadWholeFile(folder / "pageindex.html");
+  int rounds = 0, failed_runs = 0, wrong = 0;
+  for (int together = 2; together <= 4; ++together) {
+    for (int round = 0; round < 40; ++round) {
+      ++rounds;
+      for (const int status : RunTogether(program, together, folder.path())) failed_runs += status != 0;
+      wrong += ReadWholeFile(folder / "pageindex.html") != single;
+      ASSERT_EQ(Temporaries(folder.path()), 0) << together << " together, round " << round;
+    }
+  }
+  std::printf("%d rounds: failed runs %d, wrong indexes %d\n", rounds, failed_runs, wrong);
+  EXPECT_EQ(failed_runs, 0);
+  EXPECT_EQ(wrong, 0);
+}
+
+// A file system of its own, mounted at a fresh folder and removed when the test ends.
+class Mount {
+ public:
+  Mount(const std::string& source, const std::string& type, const std::string& options)
+      : source_(source), type_(type), options_(options) {
+    Remount();
+  }
+  ~Mount() {
+    if (mounted_) umount(point_.path().c_str());
+  }
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+  const TempFolder& folder() const { return point_; }
+  void Unmount() {
+    ASSERT_EQ(umount(point_.path().c_str()), 0) << std::strerror(errno);
+    mounted_ = false;
+  }
+  void Remount() {
+    ASSERT_EQ(mount(source_.c_str(), point_.path().c_str(), type_.c_str(), 0, options_.c_str()), 0)
+        << type_ << ": " << std::strerror(errno);
+    mounted_ = true;
+    chmod(point_.path().c_str(), 0755);
+  }
+
+ private:
+  TempFolder point_;
+  std::string source_, type_, options_;
+  bool mounted_ = false;
+};
+
+TEST(WholeIndex, AFullDiskIsReportedAndTheOldIndexStays) {
+  ASSERT_EQ(geteuid(), 0u) << "mounting a small file system needs root";
+  // Room for the program (larger in a sanitized build) and 1 MiB.
+  const auto size = std::filesystem::file_size(PAGEINDEX_BINARY) / 1024 + 1024;
+  Mount disk("tmpfs", "tmpfs", "size=" + std::to_string(size) + "k");
+  const TempFolder& folder = disk.folder();
+  const std::string program = InstallProgram(folder);
+  WriteDocuments(folder, 100);
+  ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+  const std::string old_index = ReadWholeFile(folder / "pageindex.html");
+  // More documents than the rest of the disk can index.
+  for (int i = 0; i < 400; ++i) {
+    WriteDocument(folder / ("a-rather-long-name-for-a-document-" + std::to_string(i) + ".html"), "", kMarch2009);
+  }
+  // The disk filled up, then 8 KiB freed: the temporary file can be made, not written.
+  RunShell("cat /dev/zero > filler 2>/dev/null; truncate -s -8K filler", folder.path());
+  const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
+  ExpectReport(result, "EWriteError", "Stream write error.");
+  EXPECT_TRUE(ReadWholeFile(folder / "pageindex.html") == old_index);
+  EXPECT_EQ(Temporaries(folder.path()), 0);
+}
+
+// EXT4_IOC_SHUTDOWN and its flag that drops what the journal has not yet written.
+constexpr unsigned long kShutDown = _IOR('X', 125, std::uint32_t);
+constexpr std::uint32_t kWithoutLogFlush = 2;
+
+TEST(WholeIndex, ASuccessfulRunsIndexSurvivesAPowerCut) {
+  ASSERT_EQ(geteuid(), 0u) << "loop devices and mounts need root";
+  TempFolder images;
+  const std::string image = images / "disk.ext4";
+  ASSERT_EQ(RunShell("truncate -s 32M '" + image + "' && mkfs.ext4 -q -F '" + image + "'", images.path()).exit_status, 0);
+  const RunResult attached = RunShell("losetup -f --show '" + image + "'", images.path());
+  ASSERT_EQ(attached.exit_status, 0) << attached.err;
+  const std::string device = attached.out.substr(0, attached.out.find('\n'));
+  {
+    // Without auto_da_alloc, as most other file systems behave: a file written and
+    // renamed without a sync may reach the disk empty.
+    Mount disk(device, "ext4", "noauto_da_alloc");
+    const TempFolder& folder = disk.folder();
+    const std::string program = InstallProgram(folder);
+    WriteDocuments(folder, 200);
+    ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+    sync();
+    WriteDocument(folder / "newest.html", "x", kMarch2009 + 1000);
+    ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+    const std::string new_index = ReadWholeFile(folder / "pageindex.html");
+
+    // The power goes right after the run.
+    const int root = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+    std::uint32_t flags = kWithoutLogFlush;
+    ASSERT_EQ(ioctl(root, kShutDown, &flags), 0) << std::strerror(errno);
+    close(root);
+    disk.Unmount();
+    disk.Remount();
+    const std::string after = ReadWholeFile(folder / "pageindex.html");
+    EXPECT_TRUE(after == new_index) << after.size() << " bytes of " << new_index.size();
+    EXPECT_EQ(Temporaries(folder.path()), 0);
+  }
+  RunShell("losetup -d '" + device + "'", images.path());
+}
+
+}  // namespace
