@@ -422,7 +422,11 @@ class PosixPlatform final : public Platform {
 
   int RefusalToReplace(const std::string& path) override {
     struct stat status {};
-    if (lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    // A file that another run replaces in this very moment may be seen with no link
+    // left; what stands at the path then is that run's new index, looked at again.
+    do {
+      if (lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    } while (status.st_nlink == 0);
     // The same reasons as a refused open of the old index would give.
     if (IsRunningFile(status)) return ETXTBSY;
     if (S_ISDIR(status.st_mode)) return EISDIR;
