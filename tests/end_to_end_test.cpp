@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
-
 std::string Line(const std::string& date, const std::string& target, const std::string& text) {
   return date + " <a href=\"" + target + "\">" + text + "</a><br>\r\n";
 }

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+// A last-change time for documents whose date does not matter: 2009-03-05 07:04:02 UTC.
+constexpr std::int64_t kMarch2009 = 1236236642;
+
 // A fresh folder under /tmp that anyone may enter and read, removed with all it
 // holds when the test ends.
 class TempFolder {

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
-
 // Fills `folder` with `count` documents of distinct times.
 void WriteDocuments(const TempFolder& folder, int count, const std::string& stem = "document-") {
   for (int i = 0; i < count; ++i) {
