@@ -16,6 +16,7 @@
 
 #include "index_lines.h"
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
 

@@ -125,17 +125,22 @@ TEST(PosixListing, PacksTheLocalTimeOfTheTimeZone) {
 }
 
 TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
+  struct Case {
+    const char* name;
+    std::int64_t time;
+    PackedFileTime packed;
+  };
+  const Case cases[] = {
+      {"1970.html", 0, kEarliestPackedTime},
+      {"1979.html", 315532799, kEarliestPackedTime},   // 1979-12-31 23:59:59
+      {"2200.html", 7258118400, kLatestPackedTime},    // 2200-01-01
+      {"2107.html", 4354819199, kLatestPackedTime},    // 2107-12-31 23:59:59
+  };
   TempFolder folder;
-  WriteDocument(folder / "1970.html", "x", 0);
-  WriteDocument(folder / "1979.html", "x", 315532799);    // 1979-12-31 23:59:59
-  WriteDocument(folder / "2200.html", "x", 7258118400);   // 2200-01-01
-  WriteDocument(folder / "2107.html", "x", 4354819199);   // 2107-12-31 23:59:59
+  for (const Case& c : cases) WriteDocument(folder / c.name, "x", c.time);
   ScopedTimeZone zone("UTC0");
   const auto entries = ListFolder(folder);
-  EXPECT_EQ(entries.at("1970.html").time, kEarliestPackedTime);
-  EXPECT_EQ(entries.at("1979.html").time, kEarliestPackedTime);
-  EXPECT_EQ(entries.at("2200.html").time, kLatestPackedTime);
-  EXPECT_EQ(entries.at("2107.html").time, kLatestPackedTime);
+  for (const Case& c : cases) EXPECT_EQ(entries.at(c.name).time, c.packed) << c.name;
 }
 
 TEST(PosixListing, AMissingFolderCannotBeOpened) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
 

@@ -18,16 +18,13 @@
 
 #include "index_lines.h"
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kYear2040 = 2208988800;   // 2040-01-01 00:00:00 UTC
-
-std::string Line(const std::string& date, const std::string& name) {
-  return date + " <a href=\"" + name + "\">" + name + "</a><br>\r\n";
-}
 
 void SetTimes(const std::string& path, std::int64_t access, std::int64_t modification) {
   const timespec times[2] = {{static_cast<std::time_t>(access), 0},
