@@ -65,16 +65,11 @@ std::vector<std::string> SameTimeOrder(std::vector<std::string> names) {
   return names;
 }
 
-// Runs the program installed in `folder` beside a folder named like its index, and
-// returns its failure report from after the code offset, which varies by build.
-std::string ReportBesideAFolderNamedLikeTheIndex(const std::string& folder) {
+// Runs the program installed in `folder` beside a folder named like its index.
+RunResult RunBesideAFolderNamedLikeTheIndex(const std::string& folder) {
   const std::string program = InstallProgram(folder);
   MakeFolder(folder + "\\pageindex.html");
-  const RunResult result = RunAsAUser(program, "C:\\");
-  EXPECT_EQ(result.exit_status, 1);
-  const std::string prefix = "Exception EFCreateError in module pageindex.exe at ";
-  EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
-  return result.err.size() > prefix.size() + 8 ? result.err.substr(prefix.size() + 8) : result.err;
+  return RunAsAUser(program, "C:\\");
 }
 
 // A reader such as an editor that opens the index without sharing its deletion.
@@ -326,18 +321,17 @@ TEST(JapaneseLocale, WritesTheIndexBesideTheProgramInDeepKanjiFolders) {
 TEST(JapaneseLocale, ReportsInTheConsoleCodePageWithoutTheIdeographicFullStop) {
   TempFolder folder;
   // 表紙, and "アクセスが拒否されました" without its "。", in code page 932.
-  EXPECT_EQ(ReportBesideAFolderNamedLikeTheIndex(MakeFolder(folder / "\xE8\xA1\xA8\xE7\xB4\x99")),
-            ".\r\nCannot create file \"" + folder.path() + "\\\x95\x5C\x8E\x86\\pageindex.html\". "
-            "\x83\x41\x83\x4E\x83\x5A\x83\x58\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD"
-            ".\r\n\r\n");
+  ExpectReport(RunBesideAFolderNamedLikeTheIndex(MakeFolder(folder / "\xE8\xA1\xA8\xE7\xB4\x99")), "EFCreateError",
+               "Cannot create file \"" + folder.path() + "\\\x95\x5C\x8E\x86\\pageindex.html\". "
+               "\x83\x41\x83\x4E\x83\x5A\x83\x58\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD"
+               ".");
 }
 
 // Under de_DE: the console's code page is 850, where é is 0x82.
 TEST(GermanLocale, ReportsInTheConsoleCodePage) {
   TempFolder folder;
-  EXPECT_EQ(ReportBesideAFolderNamedLikeTheIndex(MakeFolder(folder / "Caf\xC3\xA9")),
-            ".\r\nCannot create file \"" + folder.path() + "\\Caf\x82\\pageindex.html\". "
-            "Zugriff verweigert.\r\n\r\n");
+  ExpectReport(RunBesideAFolderNamedLikeTheIndex(MakeFolder(folder / "Caf\xC3\xA9")), "EFCreateError",
+               "Cannot create file \"" + folder.path() + "\\Caf\x82\\pageindex.html\". Zugriff verweigert.");
 }
 
 // Under TZ=Europe/Berlin: each date takes the offset in force at its time, whatever
