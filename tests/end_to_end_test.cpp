@@ -1,4 +1,5 @@
-// The built program, copied into fresh folders of real files and run as a user would.
+// The built program, copied into fresh folders of real files and run as a user would:
+// what only Linux has (end_to_end_cases.cpp holds what every system shares).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,32 +9,9 @@
 #include <filesystem>
 
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
-
-constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
-
-std::string Line(const std::string& date, const std::string& target, const std::string& text) {
-  return date + " <a href=\"" + target + "\">" + text + "</a><br>\r\n";
-}
-
-// The line of a name of printable ASCII, which the line holds unchanged.
-std::string Line(const std::string& date, const std::string& name) { return Line(date, name, name); }
-
-TEST(EndToEnd, AnEmptyFolderGetsAnEmptyIndexAndNothingIsPrinted) {
-  TempFolder folder;
-  const std::string program = InstallProgram(folder);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                               std::vector<std::string>{"--help", "x.html", "-"}}) {
-    const RunResult result = RunProgram(program, args, TestEnvironment(), folder.path());
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-    struct stat status {};
-    ASSERT_EQ(stat((folder / "pageindex.html").c_str(), &status), 0);
-    EXPECT_EQ(status.st_size, 0);
-  }
-}
 
 TEST(EndToEnd, TheIndexLiesBesideTheProgramWhateverTheWorkingFolder) {
   TempFolder folder;
@@ -55,15 +33,6 @@ TEST(EndToEnd, ThePreviousIndexIsReplacedAndNotListed) {
   const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line("05/03/2009", "doc.html"));
-}
-
-TEST(EndToEnd, AFolderNamedLikeTheIndexIsReported) {
-  TempFolder folder;
-  const std::string program = InstallProgram(folder);
-  mkdir((folder / "pageindex.html").c_str(), 0755);
-  const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
-  ExpectReport(result, "EFCreateError",
-               "Cannot create file \"" + (folder / "pageindex.html") + "\". Is a directory.");
 }
 
 TEST(EndToEnd, AProgramNamedLikeItsIndexIsNeitherRemovedNorOverwritten) {

@@ -16,10 +16,9 @@
 
 #include "index_lines.h"
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
-
-constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
 
 // The names the index links to, in its order.
 std::vector<std::string> ListedNames(const std::string& index) {
@@ -52,12 +51,21 @@ TEST(FaultInjection, AReportToAPipeWithoutReaderStillEndsWithStatusOne) {
   TempFolder other;
   const std::string program = InstallProgram(folder);
   mkdir((folder / "pageindex.html").c_str(), 0755);
-  // Standard error is a FIFO whose only reader has closed it.
+  // Standard error is a FIFO whose only reader has closed it; the trace shows what the
+  // program tried to write there.
+  const std::string log = other / "trace";
   const RunResult result = RunShell("mkfifo '" + (other / "pipe") + "' && exec 4<>'" + (other / "pipe") +
-                                        "' 5>'" + (other / "pipe") + "' 4<&- && exec ./pageindex 2>&5",
+                                        "' 5>'" + (other / "pipe") + "' 4<&- && " +
+                                        Traced("-e trace=write -e signal=none -s 200", log, "./pageindex") +
+                                        " 2>&5",
                                     folder.path());
   EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
+  const std::string trace = ReadWholeFile(log);
+  EXPECT_NE(trace.find("write(2, \"Exception EFCreateError in module pageindex at "), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Cannot create file"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("EPIPE"), std::string::npos) << trace;
 }
 
 TEST(FaultInjection, AnEntryThatCannotBeExaminedIsPassedOverOnlyWhenItIsNoDocument) {

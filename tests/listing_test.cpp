@@ -158,23 +158,23 @@ TEST(EntryList, NewestFirstWhateverTheScanOrder) {
   }
 }
 
-TEST(EntryList, EqualTimesListTheGreaterNameFirstIgnoringCase) {
-  EXPECT_EQ(ListedNames({{"a.html", kNoon}, {"b.html", kNoon}}),
-            (std::vector<std::string>{"b.html", "a.html"}));
-  EXPECT_EQ(ListedNames({{"B.html", kNoon}, {"a.html", kNoon}}),
-            (std::vector<std::string>{"B.html", "a.html"}));
-}
-
-TEST(EntryList, NamesDifferingOnlyInCaseAreBothListed) {
-  EXPECT_EQ(ListedNames({{"README.html", kNoon}, {"readme.html", kNoon}}),
-            (std::vector<std::string>{"readme.html", "README.html"}));
-  EXPECT_EQ(ListedNames({{"readme.html", kNoon}, {"README.html", Packed(2010, 1, 1)}}),
-            (std::vector<std::string>{"README.html", "readme.html"}));
-}
-
-TEST(EntryList, TheSameNameAndTimeIsListedOnce) {
-  EXPECT_EQ(ListedNames({{"a.html", kNoon}, {"b.html", kNoon}, {"a.html", kNoon}}),
-            (std::vector<std::string>{"b.html", "a.html"}));
+TEST(EntryList, NamesOfOneTimeStandGreatestFirstIgnoringCaseAndEachOnce) {
+  struct Case {
+    const char* what;
+    std::vector<FakeEntry> files;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"the greater name first", {{"a.html", kNoon}, {"b.html", kNoon}}, {"b.html", "a.html"}},
+      {"ignoring case", {{"B.html", kNoon}, {"a.html", kNoon}}, {"B.html", "a.html"}},
+      {"names differing only in case are both listed", {{"README.html", kNoon}, {"readme.html", kNoon}},
+       {"readme.html", "README.html"}},
+      {"case twins of different times", {{"readme.html", kNoon}, {"README.html", Packed(2010, 1, 1)}},
+       {"README.html", "readme.html"}},
+      {"the same name and time is listed once", {{"a.html", kNoon}, {"b.html", kNoon}, {"a.html", kNoon}},
+       {"b.html", "a.html"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListedNames(c.files), c.listed) << c.what;
 }
 
 TEST(EntryList, LongSharedPrefixesAreOrderedByTheirWholeText) {

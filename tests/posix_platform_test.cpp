@@ -52,8 +52,11 @@ std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
                                               std::vector<std::string>* names = nullptr) {
   int error = 0;
   auto listing = SystemPlatform().OpenFolder(folder.path() + "/", ".html", "", error);
-  EXPECT_NE(listing, nullptr) << error;
   std::map<std::string, FolderEntry> entries;
+  if (listing == nullptr) {
+    ADD_FAILURE() << "cannot open " << folder.path() << ": error " << error;
+    return entries;
+  }
   FolderEntry entry;
   int result = 0;
   while ((result = listing->Next(entry)) == 0) {
@@ -64,14 +67,12 @@ std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
   return entries;
 }
 
-constexpr std::time_t kSomeTime = 1236236642;  // 2009-03-05 07:04:02 UTC
-
 TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
   TempFolder folder;
   for (const char* name : {"plain.html", "UPPER.HTML", "Mixed.Html", "with blank.html",
                            "caf\xC3\xA9\xFF.html", ".hidden.html", "readonly.html", "x.htm",
                            "x.html.bak", "html", "target.txt"}) {
-    WriteDocument(folder / name, "x", kSomeTime);
+    WriteDocument(folder / name, "x", kMarch2009);
   }
   chmod((folder / "readonly.html").c_str(), 0444);
   mkdir((folder / "dir.html").c_str(), 0755);
@@ -101,39 +102,45 @@ TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
 
 TEST(PosixListing, PacksTheLocalTimeOfTheTimeZone) {
   TempFolder folder;
-  WriteDocument(folder / "odd.html", "x", kSomeTime + 1);  // 07:04:03, taken down to :02
+  WriteDocument(folder / "odd.html", "x", kMarch2009 + 1);  // 07:04:03, taken down to :02
   WriteDocument(folder / "summer.html", "x", 1247000000);  // 2009-07-07 20:53:20 UTC
-  {
-    ScopedTimeZone zone("UTC0");
+  struct Case {
+    const char* zone;
+    PackedFileTime odd;
+    std::optional<PackedFileTime> summer;  // none: not checked
+  };
+  const Case cases[] = {
+      {"UTC0", Packed(2009, 3, 5, 7, 4, 2), Packed(2009, 7, 7, 20, 53, 20)},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", Packed(2009, 3, 5, 8, 4, 2), Packed(2009, 7, 7, 22, 53, 20)},
+      {"EST5", Packed(2009, 3, 5, 2, 4, 2), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ScopedTimeZone zone(c.zone);
     const auto entries = ListFolder(folder);
-    EXPECT_EQ(entries.at("odd.html").time, Packed(2009, 3, 5, 7, 4, 2));
-    EXPECT_EQ(entries.at("summer.html").time, Packed(2009, 7, 7, 20, 53, 20));
-  }
-  {
-    ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    const auto entries = ListFolder(folder);
-    EXPECT_EQ(entries.at("odd.html").time, Packed(2009, 3, 5, 8, 4, 2));
-    EXPECT_EQ(entries.at("summer.html").time, Packed(2009, 7, 7, 22, 53, 20));
-  }
-  {
-    ScopedTimeZone zone("EST5");
-    const auto entries = ListFolder(folder);
-    EXPECT_EQ(entries.at("odd.html").time, Packed(2009, 3, 5, 2, 4, 2));
+    EXPECT_EQ(entries.at("odd.html").time, c.odd) << c.zone;
+    if (c.summer) {
+      EXPECT_EQ(entries.at("summer.html").time, *c.summer) << c.zone;
+    }
   }
 }
 
 TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
+  struct Case {
+    const char* name;
+    std::int64_t time;
+    PackedFileTime packed;
+  };
+  const Case cases[] = {
+      {"1970.html", 0, kEarliestPackedTime},
+      {"1979.html", 315532799, kEarliestPackedTime},   // 1979-12-31 23:59:59
+      {"2200.html", 7258118400, kLatestPackedTime},    // 2200-01-01
+      {"2107.html", 4354819199, kLatestPackedTime},    // 2107-12-31 23:59:59
+  };
   TempFolder folder;
-  WriteDocument(folder / "1970.html", "x", 0);
-  WriteDocument(folder / "1979.html", "x", 315532799);    // 1979-12-31 23:59:59
-  WriteDocument(folder / "2200.html", "x", 7258118400);   // 2200-01-01
-  WriteDocument(folder / "2107.html", "x", 4354819199);   // 2107-12-31 23:59:59
+  for (const Case& c : cases) WriteDocument(folder / c.name, "x", c.time);
   ScopedTimeZone zone("UTC0");
   const auto entries = ListFolder(folder);
-  EXPECT_EQ(entries.at("1970.html").time, kEarliestPackedTime);
-  EXPECT_EQ(entries.at("1979.html").time, kEarliestPackedTime);
-  EXPECT_EQ(entries.at("2200.html").time, kLatestPackedTime);
-  EXPECT_EQ(entries.at("2107.html").time, kLatestPackedTime);
+  for (const Case& c : cases) EXPECT_EQ(entries.at(c.name).time, c.packed) << c.name;
 }
 
 TEST(PosixListing, AMissingFolderCannotBeOpened) {
@@ -278,7 +285,7 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   TempFolder folder;
   Platform& platform = SystemPlatform();
   const std::string path = folder / "index.html";
-  WriteDocument(path, "old contents that are longer", kSomeTime);
+  WriteDocument(path, "old contents that are longer", kMarch2009);
   int error = 0;
   const FileHandle file = platform.CreateIndexFile(path, error);
   ASSERT_NE(file, kNoFile);
@@ -300,7 +307,7 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   TempFolder folder;
   Platform& platform = SystemPlatform();
   const std::string index = folder / "index.html";
-  WriteDocument(index, "old", kSomeTime);
+  WriteDocument(index, "old", kMarch2009);
   std::string temporary;
   int error = 0;
   bool closed = true;

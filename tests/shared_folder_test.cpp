@@ -11,10 +11,10 @@
 #include <filesystem>
 
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
 
-constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
 constexpr uid_t kRunner = 65534;                // runs the program
 constexpr uid_t kOther = 1001;                  // another user who can write the folder
 

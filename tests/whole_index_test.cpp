@@ -23,39 +23,9 @@
 #include <thread>
 
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
-
-constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
-
-// Fills `folder` with `count` documents of distinct times.
-void WriteDocuments(const TempFolder& folder, int count, const std::string& stem = "document-") {
-  for (int i = 0; i < count; ++i) {
-    WriteDocument(folder / (stem + std::to_string(i) + ".html"), "x", kMarch2009 + 2 * i);
-  }
-}
-
-// The names in `folder` that a user sees: all but hidden ones. Hidden temporary files
-// of the index are counted in `temporaries`.
-std::vector<std::string> VisibleNames(const std::string& folder, int* temporaries = nullptr) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".pageindex.html.tmp.")) {
-      if (temporaries != nullptr) ++*temporaries;
-    } else {
-      names.push_back(name);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-int Temporaries(const std::string& folder) {
-  int temporaries = 0;
-  VisibleNames(folder, &temporaries);
-  return temporaries;
-}
 
 // Starts `count` runs of `program` at once: each waits on one pipe until all exist.
 // Returns their exit statuses.

@@ -16,18 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "index_lines.h"
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
 constexpr std::int64_t kYear2040 = 2208988800;   // 2040-01-01 00:00:00 UTC
-
-std::string Line(const std::string& date, const std::string& name) {
-  return date + " <a href=\"" + name + "\">" + name + "</a><br>\r\n";
-}
 
 void SetTimes(const std::string& path, std::int64_t access, std::int64_t modification) {
   const timespec times[2] = {{static_cast<std::time_t>(access), 0},
@@ -35,13 +32,13 @@ void SetTimes(const std::string& path, std::int64_t access, std::int64_t modific
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-// The link targets of an index, in its order.
+// The names of an index's documents, in its order.
 std::vector<std::string> ListedNames(const std::string& index) {
   std::vector<std::string> names;
-  for (std::size_t at = index.find("href=\""); at != std::string::npos;
-       at = index.find("href=\"", at)) {
-    at += 6;
-    names.push_back(index.substr(at, index.find('"', at) - at));
+  const auto lines = ReadIndexLines(index);
+  EXPECT_TRUE(lines) << "not an index";
+  if (lines) {
+    for (const IndexLine& line : *lines) names.push_back(line.name);
   }
   return names;
 }
