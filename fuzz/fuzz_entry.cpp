@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(read.has_value());
   Check(line.starts_with("05/03/2009 <a href=\"") && read->date == "05/03/2009");
   // Nothing in the address that a browser drops or takes for more than a file name.
-  Check(read->address.find_first_of("#?:\\|") == std::string::npos && !read->address.starts_with(' '));
+  Check(read->address.find_first_of("#?:\\|") == std::string::npos &&
+        !read->address.starts_with(' '));
   Check(read->name == name);
   Check(read->text == CharactersRead(name, platform));
   return 0;

@@ -42,8 +42,8 @@ DateTimeValue ToDateTimeValue(PackedFileTime time) {
     Raise<EConvertError>("Invalid argument to time encode");
   }
 
-  const double fraction = static_cast<double>(hour * 3600000 + minute * 60000 + second * 1000) /
-                          86400000.0;
+  const double fraction =
+      static_cast<double>(hour * 3600000 + minute * 60000 + second * 1000) / 86400000.0;
   return static_cast<double>((sys_days{day} - kDayZero).count()) + fraction;
 }
 
@@ -56,9 +56,9 @@ SortKey RenderSortKey(DateTimeValue value) {
   const year_month_day day{kDayZero + std::chrono::days{milliseconds / kMillisecondsPerDay}};
 
   std::uint64_t digits = static_cast<std::uint64_t>(static_cast<int>(day.year()));
-  for (const std::int64_t field :
-       {std::int64_t{static_cast<unsigned>(day.month())}, std::int64_t{static_cast<unsigned>(day.day())},
-        of_day / 3600000, of_day / 60000 % 60, of_day / 1000 % 60}) {
+  for (const std::int64_t field : {std::int64_t{static_cast<unsigned>(day.month())},
+                                   std::int64_t{static_cast<unsigned>(day.day())}, of_day / 3600000,
+                                   of_day / 60000 % 60, of_day / 1000 % 60}) {
     digits = digits * 100 + static_cast<std::uint64_t>(field);
   }
   return SortKey{digits};

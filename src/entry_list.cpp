@@ -23,7 +23,8 @@ void EntryList::AddFile(std::string_view name, PackedFileTime time) {
     chunk_room_ = size;
   }
   std::memcpy(chunk_free_, name.data(), name.size());
-  entries_.push_back({chunk_free_, key, static_cast<std::uint16_t>(name.size()), IsPlainName(name)});
+  entries_.push_back(
+      {chunk_free_, key, static_cast<std::uint16_t>(name.size()), IsPlainName(name)});
   chunk_free_ += name.size();
   chunk_room_ -= name.size();
 }
@@ -35,10 +36,12 @@ std::span<const IndexEntry> EntryList::Order() {
   }
   // Entries of one time share the sort key, the display date and the link opening,
   // and the rest of their lines comes down to their names.
-  const CollationKeyOf key_of = [this](std::string_view name) { return platform_.CollationKey(name); };
+  const CollationKeyOf key_of = [this](std::string_view name) {
+    return platform_.CollationKey(name);
+  };
   for (auto run = entries_.begin(); run != entries_.end();) {
-    auto end = std::find_if(run, entries_.end(),
-                            [&](const IndexEntry& e) { return e.key != run->key; });
+    auto end =
+        std::find_if(run, entries_.end(), [&](const IndexEntry& e) { return e.key != run->key; });
     if (end - run > 1) OrderSameTime({run, end}, key_of);
     run = end;
   }

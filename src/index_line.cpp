@@ -55,8 +55,8 @@ std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_sepa
   return 8 + 2 * date_separator.size() + kLinkOpening.size() + RestOfLineLength(entry, platform);
 }
 
-char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator,
-                      Platform& platform, char* out) {
+char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, Platform& platform,
+                      char* out) {
   out = WriteDisplayDate(entry.key, date_separator, out);
   out = Put(kLinkOpening, out);
   return WriteRestOfLine(entry, platform, out);

@@ -16,8 +16,8 @@
 std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_separator,
                              Platform& platform);
 // Writes an entry's line to `out` (IndexEntryLength bytes); returns the end.
-char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator,
-                      Platform& platform, char* out);
+char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, Platform& platform,
+                      char* out);
 
 // The lines of the index file: the entries of an entry list, newest first.
 class OutputList final : public IndexLines {

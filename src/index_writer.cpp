@@ -75,14 +75,14 @@ void RewriteInPlace(const IndexLines& lines, const std::string& path, Platform& 
 
 }  // namespace
 
-void WriteIndexFile(const IndexLines& lines, const std::string& folder, const std::string& index_name,
-                    Platform& platform) {
+void WriteIndexFile(const IndexLines& lines, const std::string& folder,
+                    const std::string& index_name, Platform& platform) {
   const std::string path = folder + index_name;
   std::string temporary;
   int error = 0;
   bool folder_closed = false;
-  const FileHandle handle =
-      platform.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name), temporary, error, folder_closed);
+  const FileHandle handle = platform.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name),
+                                                         temporary, error, folder_closed);
   if (handle == kNoFile) {
     if (folder_closed) return RewriteInPlace(lines, path, platform);
     RaiseCannotCreate(path, error, platform);

@@ -29,5 +29,5 @@ class IndexLines {
 // EWriteError ("Stream write error") when the write fails or stops short, or the sync
 // or the close fails. On every failure but a failed rewrite in place the index file is
 // left as it was and the temporary file is removed.
-void WriteIndexFile(const IndexLines& lines, const std::string& folder, const std::string& index_name,
-                    Platform& platform);
+void WriteIndexFile(const IndexLines& lines, const std::string& folder,
+                    const std::string& index_name, Platform& platform);

@@ -52,11 +52,13 @@ constexpr EscapeTables MakeEscapeTables() {
   for (unsigned byte = 0; byte < 256; ++byte) {
     const auto b = static_cast<unsigned char>(byte);
     const std::size_t reference = CharacterReference(b).size();
-    tables.target[byte] =
-        static_cast<std::uint8_t>(IsPercentEncoded(b) ? 3 : reference ? reference : 1);
+    tables.target[byte] = static_cast<std::uint8_t>(IsPercentEncoded(b) ? 3
+                                                    : reference         ? reference
+                                                                        : 1);
     if (byte < 128) {
-      tables.text[byte] = static_cast<std::uint8_t>(
-          IsControl(b) ? NumericReferenceLength(byte) : reference ? reference : 1);
+      tables.text[byte] = static_cast<std::uint8_t>(IsControl(b) ? NumericReferenceLength(byte)
+                                                    : reference  ? reference
+                                                                 : 1);
       tables.plain[byte] = tables.target[byte] == 1 && tables.text[byte] == 1;
     }
   }
@@ -159,12 +161,14 @@ std::string LinkText(std::string_view name, Platform& platform) {
 
 std::size_t LinkTextLength(std::string_view name, Platform& platform) {
   std::size_t length = 0;
-  ForEachCharacter(name, platform, [&](char32_t code_point) { length += CharacterLength(code_point); });
+  ForEachCharacter(name, platform,
+                   [&](char32_t code_point) { length += CharacterLength(code_point); });
   return length;
 }
 
 char* WriteLinkText(std::string_view name, Platform& platform, char* out) {
-  ForEachCharacter(name, platform, [&](char32_t code_point) { out = WriteCharacter(code_point, out); });
+  ForEachCharacter(name, platform,
+                   [&](char32_t code_point) { out = WriteCharacter(code_point, out); });
   return out;
 }
 

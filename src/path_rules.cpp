@@ -19,7 +19,8 @@ std::string FolderPrefix(std::string_view program_folder, const PathSyntax& synt
   const std::size_t last = syntax.FindLast(program_folder, syntax.is_delimiter);
   // Only a delimiter that ends the folder and is a folder separator (not a drive's
   // ":") makes the extra separator unnecessary.
-  const bool ends_in_separator = last != std::string_view::npos && last + 1 == program_folder.size() &&
+  const bool ends_in_separator = last != std::string_view::npos &&
+                                 last + 1 == program_folder.size() &&
                                  program_folder[last] == syntax.separator;
   if (!ends_in_separator) prefix += syntax.separator;
   return prefix;
@@ -27,10 +28,12 @@ std::string FolderPrefix(std::string_view program_folder, const PathSyntax& synt
 
 std::string IndexFilePath(std::string_view executable_path, const PathSyntax& syntax) {
   // Only a dot that comes after the last delimiter starts the extension.
-  const std::size_t last = syntax.FindLast(
-      executable_path, [&](unsigned char byte) { return byte == '.' || syntax.is_delimiter(byte); });
+  const std::size_t last = syntax.FindLast(executable_path, [&](unsigned char byte) {
+    return byte == '.' || syntax.is_delimiter(byte);
+  });
   const bool has_extension = last != std::string_view::npos && executable_path[last] == '.';
-  return std::string(executable_path.substr(0, has_extension ? last : executable_path.size())) + ".html";
+  return std::string(executable_path.substr(0, has_extension ? last : executable_path.size())) +
+         ".html";
 }
 
 std::string TemporaryNamePrefix(std::string_view index_name) {

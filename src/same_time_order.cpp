@@ -28,9 +28,9 @@ struct CollationWindow {
     // A key that leaves the reference sooner than another lies on the side it left
     // to, while the other still runs with the reference there.
     if (shared != other.shared) {
-      return shared < other.shared ? (below ? std::strong_ordering::less : std::strong_ordering::greater)
-                                   : (other.below ? std::strong_ordering::greater
-                                                  : std::strong_ordering::less);
+      return shared < other.shared
+                 ? (below ? std::strong_ordering::less : std::strong_ordering::greater)
+                 : (other.below ? std::strong_ordering::greater : std::strong_ordering::less);
     }
     // Keys mostly differ in their first bytes, which a plain loop finds sooner than
     // a call does.
@@ -51,11 +51,12 @@ struct CollationWindow {
 CollationWindow MakeWindow(std::string_view key, std::string_view reference, std::size_t known) {
   const std::size_t limit = std::min(key.size(), reference.size());
   const std::size_t shared =
-      known >= limit ? limit
-                     : static_cast<std::size_t>(
-                           std::mismatch(key.begin() + known, key.begin() + limit, reference.begin() + known)
-                               .first -
-                           key.begin());
+      known >= limit
+          ? limit
+          : static_cast<std::size_t>(
+                std::mismatch(key.begin() + known, key.begin() + limit, reference.begin() + known)
+                    .first -
+                key.begin());
   CollationWindow window{};
   window.shared = static_cast<std::uint32_t>(shared);
   window.below = shared == key.size() ? shared < reference.size()
@@ -91,7 +92,9 @@ bool OrderByWholeKeys(const CollationKeyOf& key_of, std::span<Collated> tie) {
     keyed.push_back({keys.size(), key.size(), item.entry});
     keys += key;
   }
-  const auto held_key = [&](const Keyed& k) { return std::string_view(keys).substr(k.start, k.length); };
+  const auto held_key = [&](const Keyed& k) {
+    return std::string_view(keys).substr(k.start, k.length);
+  };
   std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
     const auto by_key = held_key(a) <=> held_key(b);
     return by_key != 0 ? by_key < 0 : a.entry.Name() < b.entry.Name();
@@ -117,8 +120,8 @@ void OrderByCollation(const CollationKeyOf& key_of, std::span<Collated> group, s
   // Keys that agree on all bytes kept of them and go on are ordered again: by their
   // whole keys when those take little room, else by the bytes that follow.
   for (auto tie = group.begin(); tie != group.end();) {
-    const auto end = std::find_if(tie + 1, group.end(),
-                                  [&](const Collated& c) { return (c.window <=> tie->window) != 0; });
+    const auto end = std::find_if(
+        tie + 1, group.end(), [&](const Collated& c) { return (c.window <=> tie->window) != 0; });
     if (end - tie > 1 && !tie->window.complete && !OrderByWholeKeys(key_of, {tie, end})) {
       OrderByCollation(key_of, {tie, end}, tie->window.shared + kCollationWindowSize);
     }

@@ -39,8 +39,10 @@ TEST(EndToEnd, ListsDocumentsNewestFirstAndSkipsFoldersAndHiddenFiles) {
   const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
-            Line(Date("12", "11", "2020"), "new &amp; shiny.html") + Line(Date("01", "01", "2010"), "b.html") +
-                Line(Date("01", "01", "2010"), "A.html") + Line(Date("03", "02", "2001"), "old.html"));
+            Line(Date("12", "11", "2020"), "new &amp; shiny.html") +
+                Line(Date("01", "01", "2010"), "b.html") +
+                Line(Date("01", "01", "2010"), "A.html") +
+                Line(Date("03", "02", "2001"), "old.html"));
 }
 
 TEST(EndToEnd, AFolderNamedLikeTheIndexIsReported) {
@@ -48,8 +50,9 @@ TEST(EndToEnd, AFolderNamedLikeTheIndexIsReported) {
   const std::string program = InstallProgram(folder);
   MakeFolder(folder / "pageindex.html");
   const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
-  ExpectReport(result, "EFCreateError",
-               "Cannot create file \"" + (folder / "pageindex.html") + "\". " + FolderInTheWayText());
+  ExpectReport(
+      result, "EFCreateError",
+      "Cannot create file \"" + (folder / "pageindex.html") + "\". " + FolderInTheWayText());
 }
 
 TEST(EndToEnd, DatesFollowTheLocaleAndOutsideThePackedRangeShowItsNearerEnd) {
@@ -63,7 +66,8 @@ TEST(EndToEnd, DatesFollowTheLocaleAndOutsideThePackedRangeShowItsNearerEnd) {
     std::string index;
   };
   const Case cases[] = {
-      {"the date follows the locale", {{"doc.html", UtcTime(2009, 3, 5, 12)}},
+      {"the date follows the locale",
+       {{"doc.html", UtcTime(2009, 3, 5, 12)}},
        Line(Date("05", "03", "2009"), "doc.html")},
       {"dates outside the range",
        {{"future.html", UtcTime(2200, 6, 1, 12)}, {"past.html", UtcTime(1975, 6, 1, 12)}},
@@ -72,7 +76,8 @@ TEST(EndToEnd, DatesFollowTheLocaleAndOutsideThePackedRangeShowItsNearerEnd) {
   for (const Case& c : cases) {
     TempFolder folder;
     const std::string program = InstallProgram(folder);
-    for (const Document& document : c.documents) WriteDocument(folder / document.name, "x", document.time);
+    for (const Document& document : c.documents)
+      WriteDocument(folder / document.name, "x", document.time);
     const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
     EXPECT_EQ(result.exit_status, 0) << c.what << ": " << result.err;
     EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), c.index) << c.what;

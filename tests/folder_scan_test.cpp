@@ -33,13 +33,11 @@ std::ptrdiff_t Count(const std::vector<std::string>& calls, const std::string& c
 
 TEST(FolderScan, SkipsDirectoriesHiddenSystemAndVolumeEntries) {
   FakePlatform platform;
-  platform.folder = {{"hidden.html", 1, kAttributeHidden},
-                     {"a.html", 2, 0x1 | 0x20},  // read-only, archive
-                     {"dir.html", 3, kAttributeDirectory},
-                     {"system.html", 4, kAttributeSystem},
-                     {"label.html", 5, kAttributeVolumeLabel},
-                     {"b.html", 6, 0x80},
-                     {"last-dir.html", 7, kAttributeDirectory}};
+  platform.folder = {
+      {"hidden.html", 1, kAttributeHidden},     {"a.html", 2, 0x1 | 0x20},  // read-only, archive
+      {"dir.html", 3, kAttributeDirectory},     {"system.html", 4, kAttributeSystem},
+      {"label.html", 5, kAttributeVolumeLabel}, {"b.html", 6, 0x80},
+      {"last-dir.html", 7, kAttributeDirectory}};
   const Scanned scanned = ScanAll(platform);
   EXPECT_EQ(scanned.names, (std::vector<std::string>{"a.html", "b.html"}));
   EXPECT_EQ(scanned.times, (std::vector<PackedFileTime>{2, 6}));

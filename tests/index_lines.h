@@ -36,10 +36,14 @@ inline std::optional<std::string> WithoutReferences(std::string_view markup) {
     const std::size_t end = markup.find(';', i);
     if (end == std::string_view::npos) return std::nullopt;
     const std::string_view name = markup.substr(i + 1, end - i - 1);
-    if (name == "amp") text += '&';
-    else if (name == "lt") text += '<';
-    else if (name == "gt") text += '>';
-    else if (name == "quot") text += '"';
+    if (name == "amp")
+      text += '&';
+    else if (name == "lt")
+      text += '<';
+    else if (name == "gt")
+      text += '>';
+    else if (name == "quot")
+      text += '"';
     else if (name.size() > 1 && name.size() <= 8 && name[0] == '#' &&
              name.find_first_not_of("0123456789", 1) == std::string_view::npos) {
       const unsigned long code = std::stoul(std::string(name.substr(1)));
@@ -57,7 +61,10 @@ inline std::optional<std::string> WithoutReferences(std::string_view markup) {
 // "%" is not followed by two hexadecimal digits.
 inline std::optional<std::string> WithoutPercentEscapes(std::string_view url) {
   const auto hex = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
   };
   std::string bytes;
   for (std::size_t i = 0; i < url.size(); ++i) {
@@ -93,8 +100,8 @@ inline std::optional<IndexLine> ReadIndexLine(std::string_view line) {
   }
   const auto date = WithoutReferences(line.substr(0, opening));
   const auto address = WithoutReferences(line.substr(target, middle - target));
-  const auto text =
-      WithoutReferences(line.substr(middle + kMiddle.size(), line.size() - kClose.size() - middle - kMiddle.size()));
+  const auto text = WithoutReferences(
+      line.substr(middle + kMiddle.size(), line.size() - kClose.size() - middle - kMiddle.size()));
   if (!date || !address || !text) return std::nullopt;
   const auto name = WithoutPercentEscapes(*address);
   if (!name) return std::nullopt;

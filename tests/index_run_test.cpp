@@ -15,11 +15,11 @@ TEST(IndexRun, WithoutDocumentsPutsAnEmptyIndexInPlace) {
   RunIndex(platform, '/');
   const std::string temporary = NativePath("/docs/.pageindex.html.tmp.000000000000");
   EXPECT_EQ(platform.calls,
-            (std::vector<std::string>{"open " + NativePath("/docs/*.html"), "close listing",
-                                      "create temporary " + NativePath("/docs/.pageindex.html.tmp."), "sync",
-                                      "check " + NativePath("/docs/pageindex.html"),
-                                      "replace " + temporary + " " + NativePath("/docs/pageindex.html"),
-                                      "close file"}));
+            (std::vector<std::string>{
+                "open " + NativePath("/docs/*.html"), "close listing",
+                "create temporary " + NativePath("/docs/.pageindex.html.tmp."), "sync",
+                "check " + NativePath("/docs/pageindex.html"),
+                "replace " + temporary + " " + NativePath("/docs/pageindex.html"), "close file"}));
   EXPECT_EQ(platform.files[NativePath("/docs/pageindex.html")], "");
 }
 
@@ -32,10 +32,12 @@ TEST(IndexRun, NeverListsTheIndexAndRemovesOnlyTemporaryFilesOfItsOwn) {
                      {".other.html.tmp.0123456789az", 0, kAttributeHidden},
                      {"doc.html", Packed(2002, 2, 3), 0}};
   RunIndex(platform, '/');
-  EXPECT_EQ(platform.files[NativePath("/docs/pageindex.html")], "03/02/2002 <a href=\"doc.html\">doc.html</a><br>\r\n");
-  EXPECT_EQ(std::count_if(platform.calls.begin(), platform.calls.end(),
-                          [](const std::string& call) { return call.starts_with("remove leftover"); }),
-            1);
+  EXPECT_EQ(platform.files[NativePath("/docs/pageindex.html")],
+            "03/02/2002 <a href=\"doc.html\">doc.html</a><br>\r\n");
+  EXPECT_EQ(
+      std::count_if(platform.calls.begin(), platform.calls.end(),
+                    [](const std::string& call) { return call.starts_with("remove leftover"); }),
+      1);
   EXPECT_NE(std::find(platform.calls.begin(), platform.calls.end(),
                       "remove leftover " + NativePath("/docs/.pageindex.html.tmp.0123456789az")),
             platform.calls.end());
@@ -56,7 +58,8 @@ TEST(IndexRun, AnInvalidTimeEndsTheRunWithoutAnIndex) {
   FakePlatform platform;
   platform.folder = {{"good.html", Packed(2001, 2, 3), 0}, {"bad.html", 0, 0}};
   EXPECT_THROW(RunIndex(platform, '/'), EConvertError);
-  EXPECT_EQ(platform.calls, (std::vector<std::string>{"open " + NativePath("/docs/*.html"), "close listing"}));
+  EXPECT_EQ(platform.calls,
+            (std::vector<std::string>{"open " + NativePath("/docs/*.html"), "close listing"}));
   EXPECT_TRUE(platform.files.empty());
 }
 

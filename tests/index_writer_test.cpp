@@ -18,7 +18,8 @@ const std::string kTemporary = "/docs/.pageindex.html.tmp.000000000000";
 std::vector<std::string> ReplacingCalls(const std::vector<std::string>& writes) {
   std::vector<std::string> calls = {"create temporary /docs/.pageindex.html.tmp."};
   calls.insert(calls.end(), writes.begin(), writes.end());
-  calls.insert(calls.end(), {"sync", "check " + kPath, "replace " + kTemporary + " " + kPath, "close file"});
+  calls.insert(calls.end(),
+               {"sync", "check " + kPath, "replace " + kTemporary + " " + kPath, "close file"});
   return calls;
 }
 
@@ -62,7 +63,8 @@ TEST(IndexWriter, AFailureLeavesTheOldIndexAndRemovesTheTemporaryFile) {
     std::string message;
   };
   const Case cases[] = {
-      {"short write", [](FakePlatform& p) { p.write_limit = 4; }, "EWriteError", "Stream write error"},
+      {"short write", [](FakePlatform& p) { p.write_limit = 4; }, "EWriteError",
+       "Stream write error"},
       {"sync", [](FakePlatform& p) { p.sync_fails = true; }, "EWriteError", "Stream write error"},
       {"refusal", [](FakePlatform& p) { p.refusal = 13; }, "EFCreateError",
        "Cannot create file \"/docs/pageindex.html\". Permission denied"},
@@ -104,7 +106,8 @@ TEST(IndexWriter, ACreationFailureNamesTheIndexAndTheSystemText) {
     } catch (const EFCreateError& failure) {
       EXPECT_EQ(failure.Message(), c.message);
     }
-    EXPECT_EQ(platform.calls, (std::vector<std::string>{"create temporary /docs/.pageindex.html.tmp."}));
+    EXPECT_EQ(platform.calls,
+              (std::vector<std::string>{"create temporary /docs/.pageindex.html.tmp."}));
   }
 }
 
@@ -132,7 +135,8 @@ TEST(IndexWriter, InAFolderClosedToNewFilesTheIndexIsRewrittenInPlace) {
 }
 
 TEST(IndexWriter, AFailedCloseOfARewriteInPlaceRaisesEWriteError) {
-  for (const std::vector<std::string>& lines : {std::vector<std::string>{"a"}, std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& lines :
+       {std::vector<std::string>{"a"}, std::vector<std::string>{}}) {
     FakePlatform platform;
     platform.temporary_error = 30;
     platform.folder_closed = true;

@@ -49,7 +49,8 @@ TEST(IndexFilePath, ReplacesTheExtensionOfTheLastComponent) {
       {&kBackslashSyntax, "C:\\docs\\pageindex.exe", "C:\\docs\\pageindex.html"},
       {&kBackslashSyntax, "C:a.b:c", "C:a.b:c.html"},
       // UTF-8 has no "\" byte inside a character: 0x5C always ends a component.
-      {&kBackslashSyntax, "C:\\docs\\\xE8\xA1\xA8\xE7\xB4\x99.exe", "C:\\docs\\\xE8\xA1\xA8\xE7\xB4\x99.html"},
+      {&kBackslashSyntax, "C:\\docs\\\xE8\xA1\xA8\xE7\xB4\x99.exe",
+       "C:\\docs\\\xE8\xA1\xA8\xE7\xB4\x99.html"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IndexFilePath(c.executable, *c.syntax), c.index) << c.executable;

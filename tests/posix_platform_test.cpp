@@ -6,16 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <filesystem>
 #include <map>
 
-#include "fake_platform.h"
 #include "entry_list.h"
+#include "fake_platform.h"
 #include "platform/platform.h"
 #include "test_folder.h"
 
@@ -69,9 +69,9 @@ std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
 
 TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
   TempFolder folder;
-  for (const char* name : {"plain.html", "UPPER.HTML", "Mixed.Html", "with blank.html",
-                           "caf\xC3\xA9\xFF.html", ".hidden.html", "readonly.html", "x.htm",
-                           "x.html.bak", "html", "target.txt"}) {
+  for (const char* name :
+       {"plain.html", "UPPER.HTML", "Mixed.Html", "with blank.html", "caf\xC3\xA9\xFF.html",
+        ".hidden.html", "readonly.html", "x.htm", "x.html.bak", "html", "target.txt"}) {
     WriteDocument(folder / name, "x", kMarch2009);
   }
   chmod((folder / "readonly.html").c_str(), 0444);
@@ -103,7 +103,7 @@ TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
 TEST(PosixListing, PacksTheLocalTimeOfTheTimeZone) {
   TempFolder folder;
   WriteDocument(folder / "odd.html", "x", kMarch2009 + 1);  // 07:04:03, taken down to :02
-  WriteDocument(folder / "summer.html", "x", 1247000000);  // 2009-07-07 20:53:20 UTC
+  WriteDocument(folder / "summer.html", "x", 1247000000);   // 2009-07-07 20:53:20 UTC
   struct Case {
     const char* zone;
     PackedFileTime odd;
@@ -132,9 +132,9 @@ TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
   };
   const Case cases[] = {
       {"1970.html", 0, kEarliestPackedTime},
-      {"1979.html", 315532799, kEarliestPackedTime},   // 1979-12-31 23:59:59
-      {"2200.html", 7258118400, kLatestPackedTime},    // 2200-01-01
-      {"2107.html", 4354819199, kLatestPackedTime},    // 2107-12-31 23:59:59
+      {"1979.html", 315532799, kEarliestPackedTime},  // 1979-12-31 23:59:59
+      {"2200.html", 7258118400, kLatestPackedTime},   // 2200-01-01
+      {"2107.html", 4354819199, kLatestPackedTime},   // 2107-12-31 23:59:59
   };
   TempFolder folder;
   for (const Case& c : cases) WriteDocument(folder / c.name, "x", c.time);
@@ -151,8 +151,12 @@ TEST(PosixListing, AMissingFolderCannotBeOpened) {
 
 TEST(PosixLocale, DateSeparatorComesFromTheDateFormat) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"C", "/"},        {"de_DE.UTF-8", "."},          {"sv_SE.UTF-8", "-"},
-      {"en_US.UTF-8", "/"}, {"ja_JP.UTF-8", "\xE5\xB9\xB4"}, {"xx_NOSEP.UTF-8", ""},
+      {"C", "/"},
+      {"de_DE.UTF-8", "."},
+      {"sv_SE.UTF-8", "-"},
+      {"en_US.UTF-8", "/"},
+      {"ja_JP.UTF-8", "\xE5\xB9\xB4"},
+      {"xx_NOSEP.UTF-8", ""},
   };
   for (const auto& [name, expected] : cases) {
     ScopedLocale locale(name);
@@ -178,14 +182,15 @@ TEST(PosixLocale, NamesAreReadInTheLocalesCharacterSetAndAsUtf8InTheCLocale) {
       {"\x80", kNoCharacter, 1},
   };
   const std::vector<Case> latin1 = {
-      {"a.html", U'a', 1},
-      {"\xC3\xA9t\xC3\xA9", 0xC3, 1},
-      {"\xE9t\xE9", 0xE9, 1},
-      {"\x80", 0x80, 1},
+      {"a.html", U'a', 1},    {"\xC3\xA9t\xC3\xA9", 0xC3, 1},
+      {"\xE9t\xE9", 0xE9, 1}, {"\x80", 0x80, 1},
       {"\xFF", 0xFF, 1},
   };
   const std::pair<const char*, const std::vector<Case>*> locales[] = {
-      {"C", &utf8}, {"POSIX", &utf8}, {"C.UTF-8", &utf8}, {"en_US.UTF-8", &utf8},
+      {"C", &utf8},
+      {"POSIX", &utf8},
+      {"C.UTF-8", &utf8},
+      {"en_US.UTF-8", &utf8},
       {"de_DE.ISO-8859-1", &latin1}};
   for (const auto& [name, cases] : locales) {
     ScopedLocale locale(name);
@@ -199,13 +204,15 @@ TEST(PosixLocale, NamesAreReadInTheLocalesCharacterSetAndAsUtf8InTheCLocale) {
 }
 
 TEST(PosixLocale, CollationIgnoresCaseAndOrdersDigitsByValue) {
-  for (const char* name : {"C", "C.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "en_US.UTF-8", "ja_JP.UTF-8"}) {
+  for (const char* name :
+       {"C", "C.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "en_US.UTF-8", "ja_JP.UTF-8"}) {
     ScopedLocale locale(name);
     ASSERT_TRUE(locale.active()) << name;
     Platform& platform = SystemPlatform();
     EXPECT_EQ(platform.CollationKey("ReadMe.HTML"), platform.CollationKey("readme.html")) << name;
     if (std::string_view(name) != "C") {
-      EXPECT_EQ(platform.CollationKey("\xC3\x84pfel"), platform.CollationKey("\xC3\xA4PFEL")) << name;
+      EXPECT_EQ(platform.CollationKey("\xC3\x84pfel"), platform.CollationKey("\xC3\xA4PFEL"))
+          << name;
     }
     std::vector<std::string> keys;
     for (const char* digits : {"19800101000000", "20090305070402", "20090305070403",
@@ -228,17 +235,37 @@ TEST(PosixLocale, CollationFollowsTheLanguage) {
     });
     return sorted;
   };
-  EXPECT_EQ(sorted_in("de_DE.UTF-8"), (std::vector<std::string>{"\xC3\xA4.html", "b.html", "z.html"}));
-  EXPECT_EQ(sorted_in("sv_SE.UTF-8"), (std::vector<std::string>{"b.html", "z.html", "\xC3\xA4.html"}));
+  EXPECT_EQ(sorted_in("de_DE.UTF-8"),
+            (std::vector<std::string>{"\xC3\xA4.html", "b.html", "z.html"}));
+  EXPECT_EQ(sorted_in("sv_SE.UTF-8"),
+            (std::vector<std::string>{"b.html", "z.html", "\xC3\xA4.html"}));
 }
 
 // Names of letters and digits alone, on which glibc's wcscoll agrees with the order
 // of its own wcsxfrm (checked by hand in each of these locales; on punctuated names
 // the two part ways, and the keys follow the transform).
 TEST(PosixLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
-  const char* const names[] = {"a", "B", "b1", "B2", "10", "9", "1a", "a1", "abc", "Abd",
-                               "\xC3\xA4pfel", "Apfel", "zebra", "\xC3\x98re", "ore", "stra\xC3\x9F" "e",
-                               "strasse", "\xC3\xA5r", "ar", "Zz9"};
+  const char* const names[] = {"a",
+                               "B",
+                               "b1",
+                               "B2",
+                               "10",
+                               "9",
+                               "1a",
+                               "a1",
+                               "abc",
+                               "Abd",
+                               "\xC3\xA4pfel",
+                               "Apfel",
+                               "zebra",
+                               "\xC3\x98re",
+                               "ore",
+                               "stra\xC3\x9F"
+                               "e",
+                               "strasse",
+                               "\xC3\xA5r",
+                               "ar",
+                               "Zz9"};
   for (const char* name : {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"}) {
     ScopedLocale locale(name);
     ASSERT_TRUE(locale.active()) << name;
@@ -250,7 +277,8 @@ TEST(PosixLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
     };
     for (const char* a : names) {
       for (const char* b : names) {
-        const int by_keys = SystemPlatform().CollationKey(a).compare(SystemPlatform().CollationKey(b));
+        const int by_keys =
+            SystemPlatform().CollationKey(a).compare(SystemPlatform().CollationKey(b));
         const int by_locale = std::wcscoll(lower_case(a).c_str(), lower_case(b).c_str());
         EXPECT_EQ((by_keys > 0) - (by_keys < 0), (by_locale > 0) - (by_locale < 0))
             << name << ": " << a << " / " << b;
@@ -270,7 +298,8 @@ TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
     std::vector<std::vector<std::string>> orders;
     do {
       EntryList entries(SystemPlatform());
-      for (const std::string& document : names) entries.AddFile(document, Packed(2009, 3, 5, 7, 4, 2));
+      for (const std::string& document : names)
+        entries.AddFile(document, Packed(2009, 3, 5, 7, 4, 2));
       std::vector<std::string> listed;
       for (const IndexEntry& entry : entries.Order()) listed.emplace_back(entry.Name());
       orders.push_back(listed);
@@ -311,11 +340,13 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   std::string temporary;
   int error = 0;
   bool closed = true;
-  const FileHandle file = platform.CreateTemporaryFile(folder / ".index.html.tmp.", temporary, error, closed);
+  const FileHandle file =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", temporary, error, closed);
   ASSERT_NE(file, kNoFile) << error;
   EXPECT_EQ(temporary.size(), (folder / ".index.html.tmp.").size() + kTemporaryTagLength);
   std::string other;
-  const FileHandle second = platform.CreateTemporaryFile(folder / ".index.html.tmp.", other, error, closed);
+  const FileHandle second =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", other, error, closed);
   EXPECT_NE(other, temporary);
   platform.CloseFile(second);
   // Another run's clean-up leaves an open temporary file alone, not a closed one.
@@ -349,7 +380,8 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   EXPECT_EQ(platform.RefusalToReplace(folder / "fifo.html"), EPERM);
   EXPECT_EQ(platform.RefusalToReplace(folder / "second.html"), EMLINK);
   EXPECT_EQ(platform.RefusalToReplace(folder / "missing.html"), 0);
-  EXPECT_EQ(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", temporary, error, closed), kNoFile);
+  EXPECT_EQ(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", temporary, error, closed),
+            kNoFile);
   EXPECT_EQ(error, ENOENT);
   EXPECT_FALSE(closed);
 }

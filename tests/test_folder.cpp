@@ -8,8 +8,9 @@
 
 std::int64_t UtcTime(int year, int month, int day, int hour, int minute, int second) {
   using namespace std::chrono;
-  const sys_days date = year_month_day(std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                       std::chrono::day(static_cast<unsigned>(day)));
+  const sys_days date =
+      year_month_day(std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                     std::chrono::day(static_cast<unsigned>(day)));
   return date.time_since_epoch().count() * 86400 + hour * 3600 + minute * 60 + second;
 }
 
@@ -41,8 +42,8 @@ std::string Date(const char* day, const char* month, const char* year) {
   return day + TestDateSeparator() + month + TestDateSeparator() + year;
 }
 
-void ExpectReport(const RunResult& result, const std::string& class_name, const std::string& message,
-                  const std::string& module) {
+void ExpectReport(const RunResult& result, const std::string& class_name,
+                  const std::string& message, const std::string& module) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, "");
   const std::string head = "Exception " + class_name + " in module " + module + " at ";

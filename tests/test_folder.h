@@ -56,7 +56,8 @@ int Temporaries(const std::string& folder);
 void WriteDocuments(const TempFolder& folder, int count, const std::string& stem = "document-");
 // Copies the built program into `folder` under `name`; returns its path.
 std::string InstallProgram(const std::string& folder, const std::string& name = ProgramName());
-inline std::string InstallProgram(const TempFolder& folder, const std::string& name = ProgramName()) {
+inline std::string InstallProgram(const TempFolder& folder,
+                                  const std::string& name = ProgramName()) {
   return InstallProgram(folder.path(), name);
 }
 
@@ -71,8 +72,8 @@ struct RunResult {
 // `environment`. With `unprivileged`, a run by root drops to user and group 65534
 // (Linux only: elsewhere asking for it fails the test).
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::vector<std::string>& environment,
-                     const std::string& working_folder, bool unprivileged = false);
+                     const std::vector<std::string>& environment, const std::string& working_folder,
+                     bool unprivileged = false);
 
 // The environment of a plain run: on Linux a fixed time zone, the test locales and
 // C.UTF-8; on Windows the test's own, whose locale and time zone CTest sets.
@@ -88,12 +89,15 @@ std::string FolderInTheWayText();
 // Expects that the run failed with exit status 1, nothing on standard output, and
 // exactly the report of `class_name` raised in `module` with `message` (its "."
 // included) on standard error; only the code address is left open.
-void ExpectReport(const RunResult& result, const std::string& class_name, const std::string& message,
-                  const std::string& module = ProgramName());
+void ExpectReport(const RunResult& result, const std::string& class_name,
+                  const std::string& message, const std::string& module = ProgramName());
 
 // One line of an index, as the program writes it.
-inline std::string Line(const std::string& date, const std::string& target, const std::string& text) {
+inline std::string Line(const std::string& date, const std::string& target,
+                        const std::string& text) {
   return date + " <a href=\"" + target + "\">" + text + "</a><br>\r\n";
 }
 // The line of a name of printable ASCII, which the line holds unchanged.
-inline std::string Line(const std::string& date, const std::string& name) { return Line(date, name, name); }
+inline std::string Line(const std::string& date, const std::string& name) {
+  return Line(date, name, name);
+}

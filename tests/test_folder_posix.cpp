@@ -28,7 +28,9 @@ TempFolder::TempFolder() {
   chmod(path_.c_str(), 0755);
 }
 
-std::string TempFolder::operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+std::string TempFolder::operator/(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
 
 TempFolder::~TempFolder() {
   std::error_code ignored;
@@ -41,8 +43,10 @@ std::string ProgramName() { return "pageindex"; }
 
 void WriteDocument(const std::string& path, std::string_view contents, std::int64_t time) {
   std::ofstream(path, std::ios::binary) << contents;
-  const timespec times[2] = {{static_cast<std::time_t>(time), 0}, {static_cast<std::time_t>(time), 0}};
-  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) ADD_FAILURE() << "cannot set the times of " << path;
+  const timespec times[2] = {{static_cast<std::time_t>(time), 0},
+                             {static_cast<std::time_t>(time), 0}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    ADD_FAILURE() << "cannot set the times of " << path;
 }
 
 void WriteHiddenDocument(const TempFolder& folder, const std::string& name, std::int64_t time) {
@@ -68,7 +72,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -96,8 +101,8 @@ std::string ReadAll(int descriptor) {
 }  // namespace
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::vector<std::string>& environment,
-                     const std::string& working_folder, bool unprivileged) {
+                     const std::vector<std::string>& environment, const std::string& working_folder,
+                     bool unprivileged) {
   std::vector<std::string> command;
   if (unprivileged && geteuid() == 0) {
     command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
@@ -148,19 +153,22 @@ RunResult RunShell(const std::string& script, const std::string& working_folder)
 
 std::string Traced(const std::string& options, const std::string& log, const std::string& command) {
   // The leak checker of a sanitized build cannot work under a tracer; other builds ignore this.
-  // With -D the program, not strace, is the shell's child, so its exit status is the one waited for.
+  // With -D the program, not strace, is the shell's child, so its exit status is the one waited
+  // for.
   return "ASAN_OPTIONS=detect_leaks=0 strace -D -f -o '" + log + "' " + options + " " + command;
 }
 
-std::string WhilePaused(const std::string& pause, const std::string& log, const std::string& command,
-                        const std::string& change) {
+std::string WhilePaused(const std::string& pause, const std::string& log,
+                        const std::string& command, const std::string& change) {
   const std::string system_call = pause.substr(0, pause.find(':'));
   // Ending the tracer lets the paused program go on at once: the kernel resumes it. The
   // tracer is found through the program, so nothing else is touched.
-  return Traced("-e trace=" + system_call + " -e inject=" + pause + ":delay_exit=600000000", log, command) +
+  return Traced("-e trace=" + system_call + " -e inject=" + pause + ":delay_exit=600000000", log,
+                command) +
          " & program=$!; "
-         "until grep -q DELAYED '" + log + "' 2>/dev/null; do [ -n \"$(jobs -rp)\" ] || break; sleep 0.01; done; " +
-         change + "; "
+         "until grep -q DELAYED '" +
+         log + "' 2>/dev/null; do [ -n \"$(jobs -rp)\" ] || break; sleep 0.01; done; " + change +
+         "; "
          "tracer=$(sed -n 's/^TracerPid:[[:space:]]*//p' /proc/$program/status 2>/dev/null); "
          "[ \"${tracer:-0}\" != 0 ] && kill -KILL \"$tracer\"; "
          "wait $program";

@@ -14,16 +14,17 @@
 
 std::wstring Wide(const std::string& text) {
   std::wstring wide(text.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()))));
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          static_cast<int>(wide.size()))));
   return wide;
 }
 
 std::string Narrow(const std::wstring& wide) {
   std::string text(4 * wide.size(), '\0');
-  text.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                                           text.data(), static_cast<int>(text.size()), nullptr,
-                                                           nullptr)));
+  text.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                          static_cast<int>(text.size()), nullptr, nullptr)));
   return text;
 }
 
@@ -92,19 +93,22 @@ TempFolder::TempFolder() {
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
   static int made = 0;
-  path_ = Narrow(base) + "pageindex-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made);
+  path_ = Narrow(base) + "pageindex-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(++made);
   CreateDirectoryW(SystemPath(path_).c_str(), nullptr);
 }
 
 TempFolder::~TempFolder() { RemoveTree(path_); }
 
-std::string TempFolder::operator/(std::string_view name) const { return path_ + "\\" + std::string(name); }
+std::string TempFolder::operator/(std::string_view name) const {
+  return path_ + "\\" + std::string(name);
+}
 
 std::string ProgramName() { return "pageindex.exe"; }
 
 void WriteDocument(const std::string& path, std::string_view contents, std::int64_t time) {
-  const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     ADD_FAILURE() << "cannot write " << path;
     return;
@@ -124,7 +128,8 @@ void WriteHiddenDocument(const TempFolder& folder, const std::string& name, std:
 }
 
 std::string MakeFolder(const std::string& path) {
-  for (std::size_t end = path.find('\\', 3); end != std::string::npos; end = path.find('\\', end + 1)) {
+  for (std::size_t end = path.find('\\', 3); end != std::string::npos;
+       end = path.find('\\', end + 1)) {
     CreateDirectoryW(SystemPath(path.substr(0, end)).c_str(), nullptr);
   }
   EXPECT_TRUE(CreateDirectoryW(SystemPath(path).c_str(), nullptr)) << path;
@@ -136,8 +141,8 @@ bool Exists(const std::string& path) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
   if (file == INVALID_HANDLE_VALUE) return "";
   return ReadAll(file);
@@ -159,7 +164,8 @@ std::vector<std::string> FolderNames(const std::string& folder) {
 
 std::string InstallProgram(const std::string& folder, const std::string& name) {
   const std::string path = folder + "\\" + name;
-  EXPECT_TRUE(CopyFileW(SystemPath(BuiltProgram()).c_str(), SystemPath(path).c_str(), FALSE)) << path;
+  EXPECT_TRUE(CopyFileW(SystemPath(BuiltProgram()).c_str(), SystemPath(path).c_str(), FALSE))
+      << path;
   return path;
 }
 
@@ -191,8 +197,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   variables += L'\0';
   PROCESS_INFORMATION process{};
   const BOOL started =
-      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, variables.data(),
-                     Wide(working_folder).c_str(), &startup, &process);
+      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                     variables.data(), Wide(working_folder).c_str(), &startup, &process);
   CloseHandle(out_write);
   CloseHandle(err_write);
   if (!started) {

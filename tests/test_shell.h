@@ -19,8 +19,9 @@ std::string Traced(const std::string& options, const std::string& log, const std
 // go on at once and wait for it: the commands' exit status is the program's. The pause
 // lasts until the change is made, however busy the machine (at most ten minutes); a
 // program that ends without the pause ends the wait too.
-std::string WhilePaused(const std::string& pause, const std::string& log, const std::string& command,
-                        const std::string& change);
+std::string WhilePaused(const std::string& pause, const std::string& log,
+                        const std::string& command, const std::string& change);
 
 // The environment of a run in `locale` (one of the test locales) and `time_zone`.
-std::vector<std::string> TestEnvironment(const std::string& locale, const std::string& time_zone = "UTC0");
+std::vector<std::string> TestEnvironment(const std::string& locale,
+                                         const std::string& time_zone = "UTC0");

@@ -81,13 +81,15 @@ HANDLE HoldWithoutSharingDeletion(const std::string& path) {
 }
 
 // Starts the program in `folder`, suspended if asked, its output going nowhere.
-PROCESS_INFORMATION StartProgram(const std::string& program, const std::string& folder, bool suspended) {
+PROCESS_INFORMATION StartProgram(const std::string& program, const std::string& folder,
+                                 bool suspended) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::wstring command = L"\"" + Wide(program) + L"\"";
   EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
-                             suspended ? CREATE_SUSPENDED : 0, nullptr, Wide(folder).c_str(), &startup, &process));
+                             suspended ? CREATE_SUSPENDED : 0, nullptr, Wide(folder).c_str(),
+                             &startup, &process));
   return process;
 }
 
@@ -117,19 +119,22 @@ TEST(WindowsEndToEnd, AKilledRunLeavesTheOldOrTheNewIndexAndTheNextRunCleansUp) 
   int old_seen = 0, new_seen = 0, left = 0;
   for (const int delay : delays) {
     WriteDocument(folder / "pageindex.html", old_index, UtcTime(2009, 1, 1, 0, 0, 0));
-    const HANDLE reader = delay < 0 ? HoldWithoutSharingDeletion(folder / "pageindex.html") : nullptr;
+    const HANDLE reader =
+        delay < 0 ? HoldWithoutSharingDeletion(folder / "pageindex.html") : nullptr;
     const PROCESS_INFORMATION process = StartProgram(program, folder.path(), false);
     if (delay >= 0) {
       Sleep(static_cast<DWORD>(delay));
     } else {
-      while (Temporaries(folder.path()) == 0 && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+      while (Temporaries(folder.path()) == 0 &&
+             WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
       }
     }
     TerminateProcess(process.hProcess, 9);
     AwaitExit(process);
     if (reader != nullptr) CloseHandle(reader);
     const std::string index = ReadWholeFile(folder / "pageindex.html");
-    EXPECT_TRUE(index == old_index || index == new_index) << delay << " ms: " << index.size() << " bytes";
+    EXPECT_TRUE(index == old_index || index == new_index)
+        << delay << " ms: " << index.size() << " bytes";
     index == old_index ? ++old_seen : ++new_seen;
     int temporaries = 0;
     EXPECT_EQ(VisibleNames(folder.path(), &temporaries), names) << delay;
@@ -201,8 +206,9 @@ TEST(WindowsEndToEnd, AReaderThatLetsGoWithinASecondLetsTheRunReplaceTheIndex) {
   Sleep(300);
   CloseHandle(reader);
   EXPECT_EQ(AwaitExit(run), 0u);
-  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
-            Line(Date("05", "03", "2010"), "later.html") + Line(Date("05", "03", "2009"), "doc.html"));
+  EXPECT_EQ(
+      ReadWholeFile(folder / "pageindex.html"),
+      Line(Date("05", "03", "2010"), "later.html") + Line(Date("05", "03", "2009"), "doc.html"));
   EXPECT_EQ(Temporaries(folder.path()), 0);
 }
 
@@ -222,23 +228,27 @@ TEST(WesternLocale, NamesOutsideTheCodePageAreListedAndOpenTheirDocuments) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
   const std::vector<std::pair<std::string, int>> dated = {
-      {"\xD0\x94\xD0\xBE\xD0\xBC.html", 2001},     // Дом
-      {"\xCF\x89mega.html", 2002},                 // ωmega
-      {"\xE8\xA1\xA8\xE7\xB4\x99.html", 2003},     // 表紙
-      {"caf\xC3\xA9.html", 2004}};                 // café
+      {"\xD0\x94\xD0\xBE\xD0\xBC.html", 2001},  // Дом
+      {"\xCF\x89mega.html", 2002},              // ωmega
+      {"\xE8\xA1\xA8\xE7\xB4\x99.html", 2003},  // 表紙
+      {"caf\xC3\xA9.html", 2004}};              // café
   for (const auto& [name, year] : dated) WriteDocument(folder / name, "x", UtcTime(year, 1, 1, 12));
   // Look-alikes at one time: ő beside o, fullwidth １ beside 1, and emoji.
-  const std::vector<std::string> look_alikes = {"\xC5\x91.html", "o.html", "\xEF\xBC\x91.html", "1.html"};
+  const std::vector<std::string> look_alikes = {"\xC5\x91.html", "o.html", "\xEF\xBC\x91.html",
+                                                "1.html"};
   const std::vector<std::string> emoji = {"\xF0\x9F\x98\x80.html", "\xF0\x9F\x98\x81.html",
                                           "\xF0\x9F\x98\x82.html", "\xF0\x9F\x99\x82.html"};
-  for (const std::string& name : look_alikes) WriteDocument(folder / name, "x", UtcTime(2005, 1, 1, 12));
+  for (const std::string& name : look_alikes)
+    WriteDocument(folder / name, "x", UtcTime(2005, 1, 1, 12));
   for (const std::string& name : emoji) WriteDocument(folder / name, "x", UtcTime(2006, 1, 1, 12));
 
   const RunResult result = RunAsAUser(program, folder.path());
   EXPECT_EQ(result.exit_status, 0) << result.err;
   std::vector<ShownLine> expected;
-  for (const std::string& name : SameTimeOrder(emoji)) expected.push_back({"01/01/2006", name, name});
-  for (const std::string& name : SameTimeOrder(look_alikes)) expected.push_back({"01/01/2005", name, name});
+  for (const std::string& name : SameTimeOrder(emoji))
+    expected.push_back({"01/01/2006", name, name});
+  for (const std::string& name : SameTimeOrder(look_alikes))
+    expected.push_back({"01/01/2005", name, name});
   for (auto it = dated.rbegin(); it != dated.rend(); ++it) {
     expected.push_back({"01/01/" + std::to_string(it->second), it->first, it->first});
   }
@@ -254,19 +264,22 @@ TEST(WesternLocale, ThePageGivesNamesInAsciiAlone) {
   WriteDocument(folder / "\xC5\x91.html", "x", UtcTime(2004, 1, 1, 12));                  // ő
   const RunResult result = RunAsAUser(program, folder.path());
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
-            "01/01/2004 <a href=\"%C5%91.html\">&#337;.html</a><br>\r\n"
-            "01/01/2003 <a href=\"%F0%9F%98%80.html\">&#128512;.html</a><br>\r\n"
-            "01/01/2002 <a href=\"%E8%A1%A8%E7%B4%99.html\">&#34920;&#32025;.html</a><br>\r\n"
-            "01/01/2001 <a href=\"%D0%94%D0%BE%D0%BC.html\">&#1044;&#1086;&#1084;.html</a><br>\r\n");
+  EXPECT_EQ(
+      ReadWholeFile(folder / "pageindex.html"),
+      "01/01/2004 <a href=\"%C5%91.html\">&#337;.html</a><br>\r\n"
+      "01/01/2003 <a href=\"%F0%9F%98%80.html\">&#128512;.html</a><br>\r\n"
+      "01/01/2002 <a href=\"%E8%A1%A8%E7%B4%99.html\">&#34920;&#32025;.html</a><br>\r\n"
+      "01/01/2001 <a href=\"%D0%94%D0%BE%D0%BC.html\">&#1044;&#1086;&#1084;.html</a><br>\r\n");
 }
 
 TEST(WesternLocale, RunsInAFolderOutsideTheCodePage) {
   TempFolder folder;
   // Документы
-  const std::string documents = MakeFolder(folder / "\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD1\x8B");
+  const std::string documents = MakeFolder(
+      folder / "\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD1\x8B");
   const std::string program = InstallProgram(documents);
-  WriteDocument(documents + "\\\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.html", "x", UtcTime(2009, 3, 5, 12));  // отчёт
+  WriteDocument(documents + "\\\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.html", "x",
+                UtcTime(2009, 3, 5, 12));  // отчёт
   const RunResult result = RunAsAUser(program, "C:\\");
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(ReadIndex(documents + "\\pageindex.html"),
@@ -279,12 +292,11 @@ TEST(WesternLocale, RunsInAFolderOutsideTheCodePage) {
 TEST(JapaneseLocale, NamesWithABackslashByteInTheCodePageOpenTheirDocuments) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
-  const std::vector<std::string> names = {
-      "\xE8\xA1\xA8\xE7\xB4\x99.html",  // 表紙
-      "\xE3\x82\xBD.html",              // ソ
-      "\xE8\x83\xBD.html",              // 能
-      "\xE4\xBA\x88.html",              // 予
-      "\xE5\x8D\x81.html"};             // 十
+  const std::vector<std::string> names = {"\xE8\xA1\xA8\xE7\xB4\x99.html",  // 表紙
+                                          "\xE3\x82\xBD.html",              // ソ
+                                          "\xE8\x83\xBD.html",              // 能
+                                          "\xE4\xBA\x88.html",              // 予
+                                          "\xE5\x8D\x81.html"};             // 十
   const char* const days[] = {"01", "02", "03", "04", "05"};
   std::vector<ShownLine> expected;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -301,7 +313,8 @@ TEST(JapaneseLocale, NamesWithABackslashByteInTheCodePageOpenTheirDocuments) {
 TEST(JapaneseLocale, WritesTheIndexBesideTheProgramInDeepKanjiFolders) {
   TempFolder folder;
   std::string kanji;
-  for (unsigned long code = 0x6F22; code < 0x6F22 + 40; ++code) AppendUtf8(kanji, static_cast<char32_t>(code));
+  for (unsigned long code = 0x6F22; code < 0x6F22 + 40; ++code)
+    AppendUtf8(kanji, static_cast<char32_t>(code));
   const std::string parent = MakeFolder(folder / (kanji + "\\" + kanji));
   const std::string deepest = MakeFolder(parent + "\\" + kanji);
   ASSERT_GT(deepest.size(), 360u);  // bytes in UTF-8; in code page 932 over 260
@@ -314,24 +327,29 @@ TEST(JapaneseLocale, WritesTheIndexBesideTheProgramInDeepKanjiFolders) {
   const RunResult result = RunAsAUser(program, "C:\\");
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(ReadIndex(deepest + "\\pageindex.html"),
-            (std::vector<ShownLine>{{"05/03/2009", "\xE6\x96\x87\xE6\x9B\xB8.html", "\xE6\x96\x87\xE6\x9B\xB8.html"}}));
+            (std::vector<ShownLine>{
+                {"05/03/2009", "\xE6\x96\x87\xE6\x9B\xB8.html", "\xE6\x96\x87\xE6\x9B\xB8.html"}}));
   EXPECT_EQ(ReadWholeFile(cut_index), "a user's document");
 }
 
 TEST(JapaneseLocale, ReportsInTheConsoleCodePageWithoutTheIdeographicFullStop) {
   TempFolder folder;
   // 表紙, and "アクセスが拒否されました" without its "。", in code page 932.
-  ExpectReport(RunBesideAFolderNamedLikeTheIndex(MakeFolder(folder / "\xE8\xA1\xA8\xE7\xB4\x99")), "EFCreateError",
-               "Cannot create file \"" + folder.path() + "\\\x95\x5C\x8E\x86\\pageindex.html\". "
-               "\x83\x41\x83\x4E\x83\x5A\x83\x58\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD"
-               ".");
+  ExpectReport(RunBesideAFolderNamedLikeTheIndex(MakeFolder(folder / "\xE8\xA1\xA8\xE7\xB4\x99")),
+               "EFCreateError",
+               "Cannot create file \"" + folder.path() +
+                   "\\\x95\x5C\x8E\x86\\pageindex.html\". "
+                   "\x83\x41\x83\x4E\x83\x5A\x83\x58\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82"
+                   "\xDC\x82\xB5\x82\xBD"
+                   ".");
 }
 
 // Under de_DE: the console's code page is 850, where é is 0x82.
 TEST(GermanLocale, ReportsInTheConsoleCodePage) {
   TempFolder folder;
-  ExpectReport(RunBesideAFolderNamedLikeTheIndex(MakeFolder(folder / "Caf\xC3\xA9")), "EFCreateError",
-               "Cannot create file \"" + folder.path() + "\\Caf\x82\\pageindex.html\". Zugriff verweigert.");
+  ExpectReport(
+      RunBesideAFolderNamedLikeTheIndex(MakeFolder(folder / "Caf\xC3\xA9")), "EFCreateError",
+      "Cannot create file \"" + folder.path() + "\\Caf\x82\\pageindex.html\". Zugriff verweigert.");
 }
 
 // Under TZ=Europe/Berlin: each date takes the offset in force at its time, whatever
@@ -339,9 +357,11 @@ TEST(GermanLocale, ReportsInTheConsoleCodePage) {
 TEST(BerlinTime, DatesTakeTheOffsetInForceAtTheirTime) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
-  WriteDocument(folder / "summer-night.html", "x", UtcTime(2021, 7, 1, 22, 30, 0));  // 00:30 CEST, 2 July
+  WriteDocument(folder / "summer-night.html", "x",
+                UtcTime(2021, 7, 1, 22, 30, 0));  // 00:30 CEST, 2 July
   WriteDocument(folder / "summer-evening.html", "x", UtcTime(2021, 7, 1, 21, 30, 0));  // 23:30 CEST
-  WriteDocument(folder / "winter-night.html", "x", UtcTime(2021, 1, 1, 23, 30, 0));  // 00:30 CET, 2 January
+  WriteDocument(folder / "winter-night.html", "x",
+                UtcTime(2021, 1, 1, 23, 30, 0));  // 00:30 CET, 2 January
   const RunResult result = RunAsAUser(program, folder.path());
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),

@@ -29,7 +29,8 @@ std::size_t PutUtf8(std::basic_string_view<Unit> utf16, char* out, std::size_t r
     char32_t code = static_cast<char16_t>(utf16[i]);
     const bool pair = code >= 0xD800 && code <= 0xDBFF && i + 1 < utf16.size() &&
                       utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF;
-    if (pair) code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char16_t>(utf16[i + 1]) - 0xDC00u);
+    if (pair)
+      code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char16_t>(utf16[i + 1]) - 0xDC00u);
     const std::size_t size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
     if (room - length < size) break;
     static constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
