@@ -12,22 +12,6 @@
 #include "test_folder.h"
 #include "test_win32.h"
 
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                          static_cast<int>(wide.size()))));
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-  std::string text(4 * wide.size(), '\0');
-  text.resize(static_cast<std::size_t>(
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
-                          static_cast<int>(text.size()), nullptr, nullptr)));
-  return text;
-}
-
 std::wstring SystemPath(const std::string& path) { return L"\\\\?\\" + Wide(path); }
 
 bool InGerman() {

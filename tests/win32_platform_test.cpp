@@ -12,19 +12,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "test_win32.h"
 
 namespace {
 
 int Sign(int value) { return (value > 0) - (value < 0); }
-
-// The UTF-16 form of UTF-8 text, by the system's own conversion.
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                          static_cast<int>(wide.size()))));
-  return wide;
-}
 
 TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
   Platform& platform = SystemPlatform();
