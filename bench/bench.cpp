@@ -62,7 +62,9 @@ struct Timing {
   long peak_kib = 0;
 };
 
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -72,13 +74,15 @@ double Now() {
 std::string Stem(std::size_t length) {
   std::mt19937_64 random(7);
   std::string stem;
-  while (stem.size() < length) stem += static_cast<char>((random() & 1 ? 'A' : 'a') + random() % 26);
+  while (stem.size() < length)
+    stem += static_cast<char>((random() & 1 ? 'A' : 'a') + random() % 26);
   return stem;
 }
 
 // The name of document `i` of a folder of the given shape.
 std::string DocumentName(Shape shape, long i, std::mt19937_64& random) {
-  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
+  static const char kAlphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
   const auto letter = [&] { return kAlphabet[random() % (sizeof kAlphabet - 1)]; };
   std::string number = "-";
   number += std::to_string(i);
@@ -89,10 +93,8 @@ std::string DocumentName(Shape shape, long i, std::mt19937_64& random) {
     case Shape::kSame:
       for (auto length = 4 + random() % 28; length > 0; --length) name += letter();
       return name + number;
-    case Shape::kLong:
-      return Stem(200) + number;
-    case Shape::kMax:
-      return Stem(255 - number.size()) + number;
+    case Shape::kLong: return Stem(200) + number;
+    case Shape::kMax: return Stem(255 - number.size()) + number;
     case Shape::kCase:
       // One word of 250 letters; the case of each letter is all that tells the names
       // apart, the first 24 letters spelling the number.
@@ -110,8 +112,8 @@ void MakeFolder(const Options& options) {
   fs::remove_all(options.folder);
   fs::create_directories(options.folder);
   std::mt19937_64 random(42);
-  const std::time_t earliest = 347155200;   // 1981-01-01
-  const std::time_t latest = 4102444799;    // 2099-12-31
+  const std::time_t earliest = 347155200;  // 1981-01-01
+  const std::time_t latest = 4102444799;   // 2099-12-31
   const std::time_t shared = 1236236642;
   for (long i = 0; i < options.files; ++i) {
     const std::string path = options.folder + "/" + DocumentName(options.shape->shape, i, random);
@@ -120,9 +122,11 @@ void MakeFolder(const Options& options) {
       std::perror(path.c_str());
       std::exit(1);
     }
-    const std::time_t when = options.shape->shape != Shape::kDistinct
-                                 ? shared
-                                 : earliest + static_cast<std::time_t>(random() % static_cast<unsigned long>(latest - earliest));
+    const std::time_t when =
+        options.shape->shape != Shape::kDistinct
+            ? shared
+            : earliest + static_cast<std::time_t>(random() %
+                                                  static_cast<unsigned long>(latest - earliest));
     const timespec times[2] = {{when, 0}, {when, 0}};
     futimens(file, times);
     close(file);
@@ -217,7 +221,8 @@ Options Parse(int argc, char** argv) {
     }
   }
   if (options.runs < 1) Usage();
-  if (options.folder.empty()) options.folder = (fs::temp_directory_path() / "pageindex-bench").string();
+  if (options.folder.empty())
+    options.folder = (fs::temp_directory_path() / "pageindex-bench").string();
   if (options.locales.empty()) options.locales = {"C.UTF-8", "en_US.UTF-8"};
   return options;
 }
@@ -236,8 +241,9 @@ int main(int argc, char** argv) {
 
   std::printf("%s, %ld files, median of %d alternating runs; CPU time (user+sys)\n\n",
               options.shape->description, options.files, options.runs);
-  std::printf("| files | shape | locale | pageindex s cpu (wall) | floor s cpu (wall) | ratio | goal | "
-              "peak MiB | index MiB | goal MiB |\n");
+  std::printf(
+      "| files | shape | locale | pageindex s cpu (wall) | floor s cpu (wall) | ratio | goal | "
+      "peak MiB | index MiB | goal MiB |\n");
   std::printf("|---:|---|---|---:|---:|---:|---|---:|---:|---|\n");
   for (const std::string& locale : options.locales) {
     // Runs of the two alternate, so that a disturbance of the machine hits both alike.
@@ -252,15 +258,19 @@ int main(int argc, char** argv) {
       floor_cpu.push_back(plain.cpu);
       floor_wall.push_back(plain.wall);
     }
-    const double index_mib = static_cast<double>(fs::file_size(options.folder + "/pageindex.html")) / 1048576.0;
+    const double index_mib =
+        static_cast<double>(fs::file_size(options.folder + "/pageindex.html")) / 1048576.0;
     const double peak_mib = static_cast<double>(peak_kib) / 1024.0;
     const double ratio = Median(cpu) / Median(floor_cpu);
-    const double ratio_goal = locale == "C.UTF-8" ? options.shape->c_ratio : options.shape->other_ratio;
+    const double ratio_goal =
+        locale == "C.UTF-8" ? options.shape->c_ratio : options.shape->other_ratio;
     const double memory_goal = 2 * index_mib + 16;
-    std::printf("| %ld | %s | %s | %.3f (%.3f) | %.3f (%.3f) | %.2f | ≤ %.1f %s | %.1f | %.1f | ≤ %.1f %s |\n",
-                options.files, options.shape->name, locale.c_str(), Median(cpu), Median(wall),
-                Median(floor_cpu), Median(floor_wall), ratio, ratio_goal, Mark(ratio <= ratio_goal),
-                peak_mib, index_mib, memory_goal, Mark(peak_mib <= memory_goal));
+    std::printf(
+        "| %ld | %s | %s | %.3f (%.3f) | %.3f (%.3f) | %.2f | ≤ %.1f %s | %.1f | %.1f | ≤ %.1f %s "
+        "|\n",
+        options.files, options.shape->name, locale.c_str(), Median(cpu), Median(wall),
+        Median(floor_cpu), Median(floor_wall), ratio, ratio_goal, Mark(ratio <= ratio_goal),
+        peak_mib, index_mib, memory_goal, Mark(peak_mib <= memory_goal));
     std::fflush(stdout);
   }
   fs::remove_all(options.folder);

@@ -30,8 +30,8 @@ int RunFloor(const std::wstring& folder) {
     SYSTEMTIME local{};
     FileTimeToSystemTime(&found.ftLastWriteTime, &universal);
     SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local);
-    sum += static_cast<unsigned>(local.wYear + local.wMonth + local.wDay + local.wHour + local.wMinute +
-                                 local.wSecond);
+    sum += static_cast<unsigned>(local.wYear + local.wMonth + local.wDay + local.wHour +
+                                 local.wMinute + local.wSecond);
   } while (FindNextFileW(find, &found));
   FindClose(find);
   return sum != 0 ? 0 : 1;

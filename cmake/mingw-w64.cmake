@@ -1,6 +1,5 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (POSIX threads variant):
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-# Tests run under Wine when it is installed.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -16,8 +15,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The program must run on a Windows machine that has nothing installed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
-find_program(PAGEINDEX_WINE NAMES wine64 wine)
-if(PAGEINDEX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PAGEINDEX_WINE})
-endif()

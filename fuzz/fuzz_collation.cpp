@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "check.h"
-#include "listing.h"
+#include "entry_list.h"
 #include "platform/platform.h"
 
 namespace {
 
-const char* const kLocales[] = {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "ja_JP.UTF-8", "C"};
+const char* const kLocales[] = {"C.UTF-8",     "en_US.UTF-8", "de_DE.UTF-8",
+                                "sv_SE.UTF-8", "ja_JP.UTF-8", "C"};
 
 // The text's characters as the locale reads them; nothing when a byte does not decode.
 std::optional<std::wstring> Decoded(std::string_view text) {
@@ -64,7 +65,8 @@ std::optional<std::string> UpperCase(const std::wstring& text) {
   char bytes[MB_LEN_MAX];
   for (const wchar_t c : text) {
     auto changed = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    if (std::towlower(static_cast<wint_t>(changed)) != std::towlower(static_cast<wint_t>(c))) changed = c;
+    if (std::towlower(static_cast<wint_t>(changed)) != std::towlower(static_cast<wint_t>(c)))
+      changed = c;
     const std::size_t length = std::wcrtomb(bytes, changed, &state);
     if (length == static_cast<std::size_t>(-1)) return std::nullopt;
     upper.append(bytes, length);
@@ -76,8 +78,10 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 
 std::string SwapAsciiCase(std::string text) {
   for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
 }
@@ -87,7 +91,7 @@ std::vector<std::string> ListedOrder(Platform& platform, const std::vector<std::
   EntryList entries(platform);
   for (const std::string& name : names) entries.AddFile(name, 0x3A650000);  // 5 March 2009
   std::vector<std::string> listed;
-  for (const IndexEntry& entry : entries.Ordered()) listed.emplace_back(entry.Name());
+  for (const IndexEntry& entry : entries.Order()) listed.emplace_back(entry.Name());
   return listed;
 }
 
@@ -139,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // three names make a cycle.
   std::vector<std::string> distinct;
   for (const std::string& name : names) {
-    if (std::find(distinct.begin(), distinct.end(), name) == distinct.end()) distinct.push_back(name);
+    if (std::find(distinct.begin(), distinct.end(), name) == distinct.end())
+      distinct.push_back(name);
   }
   const std::vector<std::string> listed = ListedOrder(platform, names);
   Check(listed.size() == distinct.size());

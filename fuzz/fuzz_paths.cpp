@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "folder_scan.h"
-#include "index_run.h"
+#include "path_rules.h"
 #include "path_syntaxes.h"
 
 namespace {
@@ -27,9 +26,9 @@ void CheckPath(std::string_view path, const PathSyntax& syntax) {
   const std::string folder = ProgramFolder(path, syntax);
   Check(folder == path.substr(0, component));
 
-  const std::string pattern = SearchPattern(folder, syntax);
-  Check(pattern.starts_with(folder) && pattern.ends_with("*.html"));
-  Check(pattern.size() - folder.size() - 6 <= 1);
+  const std::string prefix = FolderPrefix(folder, syntax);
+  Check(prefix.starts_with(folder) && prefix.back() == syntax.separator);
+  Check(prefix.size() - folder.size() <= 1);
 
   const std::string index = IndexFilePath(path, syntax);
   Check(index.ends_with(".html"));

@@ -1,30 +1,22 @@
 #include "date_text.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "failures.h"
 
 namespace {
 
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
 constexpr std::int64_t kMillisecondsPerDay = 86400000;
 
-// Gregorian year, month and day of a count of days since 1 January 1970.
-void CivilFromDays(std::int64_t days, int& year, int& month, int& day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t day_of_era = days - era * 146097;
-  const std::int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const std::int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
-  day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
-  month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
-  year = static_cast<int>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
-}
+// Day 0 of a date-time value.
+constexpr sys_days kDayZero = std::chrono::year{1899} / std::chrono::December / 30;
 
-char* PutDigits(char* out, int value, int width) {
+char* PutDigits(char* out, unsigned value, int width) {
   for (int i = width - 1; i >= 0; --i) {
     out[i] = static_cast<char>('0' + value % 10);
     value /= 10;
@@ -34,18 +26,38 @@ char* PutDigits(char* out, int value, int width) {
 
 }  // namespace
 
+DateTimeValue ToDateTimeValue(PackedFileTime time) {
+  const auto date = static_cast<std::uint16_t>(time >> 16);
+  const auto clock = static_cast<std::uint16_t>(time & 0xFFFFu);
+
+  const year_month_day day{std::chrono::year{1980 + (date >> 9)},
+                           std::chrono::month{static_cast<unsigned>((date >> 5) & 15)},
+                           std::chrono::day{static_cast<unsigned>(date & 31)}};
+  if (!day.ok()) Raise<EConvertError>("Invalid argument to date encode");
+
+  const int hour = clock >> 11;
+  const int minute = (clock >> 5) & 63;
+  const int second = 2 * (clock & 31);
+  if (hour >= 24 || minute >= 60 || second >= 60) {
+    Raise<EConvertError>("Invalid argument to time encode");
+  }
+
+  const double fraction =
+      static_cast<double>(hour * 3600000 + minute * 60000 + second * 1000) / 86400000.0;
+  return static_cast<double>((sys_days{day} - kDayZero).count()) + fraction;
+}
+
 SortKey RenderSortKey(DateTimeValue value) {
   // Every field comes from the value rounded to whole milliseconds (ties to even),
   // so a value a hair below a full second still renders that second.
   const auto milliseconds =
       static_cast<std::int64_t>(std::nearbyint(value * static_cast<double>(kMillisecondsPerDay)));
-  const std::int64_t days = milliseconds / kMillisecondsPerDay;
   const std::int64_t of_day = milliseconds % kMillisecondsPerDay;
-  int year = 0, month = 0, day = 0;
-  CivilFromDays(days - 25569, year, month, day);  // day 25569 is 1 January 1970
+  const year_month_day day{kDayZero + std::chrono::days{milliseconds / kMillisecondsPerDay}};
 
-  std::uint64_t digits = static_cast<std::uint64_t>(year);
-  for (const std::int64_t field : {std::int64_t{month}, std::int64_t{day}, of_day / 3600000,
+  std::uint64_t digits = static_cast<std::uint64_t>(static_cast<int>(day.year()));
+  for (const std::int64_t field : {std::int64_t{static_cast<unsigned>(day.month())},
+                                   std::int64_t{static_cast<unsigned>(day.day())}, of_day / 3600000,
                                    of_day / 60000 % 60, of_day / 1000 % 60}) {
     digits = digits * 100 + static_cast<std::uint64_t>(field);
   }
@@ -56,11 +68,11 @@ DisplayDate RenderDisplayDate(const SortKey& key, char date_separator) {
   DisplayDate date{};
   char* out = date.text.data();
   const std::uint64_t yyyymmdd = key.digits / 1000000;
-  out = PutDigits(out, static_cast<int>(yyyymmdd % 100), 2);
+  out = PutDigits(out, static_cast<unsigned>(yyyymmdd % 100), 2);
   if (date_separator != '\0') *out++ = date_separator;
-  out = PutDigits(out, static_cast<int>(yyyymmdd / 100 % 100), 2);
+  out = PutDigits(out, static_cast<unsigned>(yyyymmdd / 100 % 100), 2);
   if (date_separator != '\0') *out++ = date_separator;
-  out = PutDigits(out, static_cast<int>(yyyymmdd / 10000), 4);
+  out = PutDigits(out, static_cast<unsigned>(yyyymmdd / 10000), 4);
   date.length = static_cast<std::size_t>(out - date.text.data());
   return date;
 }

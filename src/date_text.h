@@ -1,5 +1,5 @@
-// The two texts made from a file's date: the sort key that orders the index and
-// the display date shown in front of each link.
+// Dates: the calendar of a packed file time, and the two texts made from it: the sort
+// key that orders the index and the display date shown in front of each link.
 #pragma once
 
 #include <array>
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class Platform;
+#include "platform/platform.h"
 
 // Days since 30 December 1899, with the time of day as the fraction.
 using DateTimeValue = double;
@@ -24,6 +24,10 @@ struct DisplayDate {
   std::array<char, 10> text;
   std::size_t length;
 };
+
+// The date-time value of a packed file time; raises EConvertError ("Invalid argument
+// to date encode" or "... time encode") when the fields are no valid date or time.
+DateTimeValue ToDateTimeValue(PackedFileTime time);
 
 // Renders the sort key of a date-time value made from a packed file time.
 SortKey RenderSortKey(DateTimeValue value);

@@ -56,9 +56,8 @@ class FixedText {
 
 }  // namespace
 
-std::size_t ComposeFailureReport(const char* class_name, const char* module,
-                                 std::uintptr_t offset, const std::string& message,
-                                 char (&report)[kFailureReportSize]) {
+std::size_t ComposeFailureReport(const char* class_name, const char* module, std::uintptr_t offset,
+                                 const std::string& message, char (&report)[kFailureReportSize]) {
   // The message line's own ending, "." and CR LF, always fits after the message.
   const bool add_full_stop = !message.empty() && message.back() != '.';
   const char* ending = add_full_stop ? ".\r\n" : "\r\n";
@@ -66,8 +65,7 @@ std::size_t ComposeFailureReport(const char* class_name, const char* module,
   const std::size_t capacity = kFailureReportSize - 1;
 
   char address[9];
-  std::snprintf(address, sizeof address, "%08X",
-                static_cast<unsigned>(offset & 0xFFFFFFFFu));
+  std::snprintf(address, sizeof address, "%08X", static_cast<unsigned>(offset & 0xFFFFFFFFu));
 
   FixedText text(report, capacity - ending_length);
   text.Append("Exception ");

@@ -29,11 +29,11 @@ class Exception {
   const void* raise_address_ = nullptr;
 };
 
-#define PAGEINDEX_FAILURE_CLASS(Name, Base)                            \
-  class Name : public Base {                                           \
-   public:                                                             \
-    using Base::Base;                                                  \
-    const char* ClassName() const override { return #Name; }           \
+#define PAGEINDEX_FAILURE_CLASS(Name, Base)                  \
+  class Name : public Base {                                 \
+   public:                                                   \
+    using Base::Base;                                        \
+    const char* ClassName() const override { return #Name; } \
   }
 
 // A stream could not do what was asked of it.
@@ -75,9 +75,8 @@ inline constexpr std::size_t kFailureReportSize = 1024;
 // "<message>" with "." added unless it is empty or ends in one, CR LF. Uses no
 // dynamic memory; a report too long for the buffer is cut in its message, never in
 // its line ends. Returns the report's length.
-std::size_t ComposeFailureReport(const char* class_name, const char* module,
-                                 std::uintptr_t offset, const std::string& message,
-                                 char (&report)[kFailureReportSize]);
+std::size_t ComposeFailureReport(const char* class_name, const char* module, std::uintptr_t offset,
+                                 const std::string& message, char (&report)[kFailureReportSize]);
 
 // Sets memory aside from start-up on for raising and reporting a failure once memory
 // is exhausted: the first allocation that fails gives it back before std::bad_alloc is

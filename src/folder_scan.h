@@ -7,18 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "date_text.h"
 #include "platform/platform.h"
-
-// The path up to and including its last folder delimiter; "" when it has none.
-std::string ProgramFolder(std::string_view executable_path, const PathSyntax& syntax);
-
-// The program folder, a delimiter unless it already ends in one, then "*.html".
-std::string SearchPattern(std::string_view program_folder, const PathSyntax& syntax);
-
-// The date-time value of a packed file time; raises EConvertError ("Invalid argument
-// to date encode" or "... time encode") when the fields are no valid date or time.
-DateTimeValue ToDateTimeValue(PackedFileTime time);
 
 // A qualifying entry of the program folder; `name` is valid until the scan moves on.
 struct FoundFile {
@@ -26,8 +15,8 @@ struct FoundFile {
   PackedFileTime time = 0;
 };
 
-// Walks the qualifying entries of one folder: not a directory, not hidden, not a
-// system entry or volume label. The enumeration is released on every way out.
+// Walks the qualifying entries of one folder: names ending in ".html", not a directory,
+// not hidden, not a system entry or volume label. The enumeration is released on every way out.
 class FolderScan {
  public:
   // A scan not yet started, listing through `platform`.
@@ -37,12 +26,11 @@ class FolderScan {
   FolderScan(const FolderScan&) = delete;
   FolderScan& operator=(const FolderScan&) = delete;
 
-  // Opens `pattern` in `program_folder`; true when a first found file is current.
-  // False when none qualifies (the scan is then closed). A folder that cannot be
-  // listed, or an entry that cannot be examined, raises EOSError. Names that start
-  // with `temporary_prefix` are gathered on the way (see Temporaries).
-  bool Start(const std::string& program_folder, const std::string& pattern,
-             const std::string& temporary_prefix);
+  // Opens the listing of `program_folder` (as FolderPrefix gives it); true when a first
+  // found file is current. False when none qualifies (the scan is then closed). A folder
+  // that cannot be listed, or an entry that cannot be examined, raises EOSError. Names
+  // that start with `temporary_prefix` are gathered on the way (see Temporaries).
+  bool Start(const std::string& program_folder, const std::string& temporary_prefix);
   // Moves to the next found file; false when there is none. A listing that breaks
   // off, or an entry that cannot be examined, raises EOSError.
   bool Next();

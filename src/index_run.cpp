@@ -1,16 +1,10 @@
 #include "index_run.h"
 
+#include "entry_list.h"
 #include "folder_scan.h"
+#include "index_line.h"
 #include "index_writer.h"
-#include "listing.h"
-
-std::string IndexFilePath(std::string_view executable_path, const PathSyntax& syntax) {
-  // Only a dot that comes after the last delimiter starts the extension.
-  const std::size_t last = syntax.FindLast(
-      executable_path, [&](unsigned char byte) { return byte == '.' || syntax.is_delimiter(byte); });
-  const bool has_extension = last != std::string_view::npos && executable_path[last] == '.';
-  return std::string(executable_path.substr(0, has_extension ? last : executable_path.size())) + ".html";
-}
+#include "path_rules.h"
 
 void RunIndex(Platform& platform, char date_separator) {
   const PathSyntax& syntax = NativePathSyntax();
@@ -26,7 +20,7 @@ void RunIndex(Platform& platform, char date_separator) {
   std::vector<std::string> temporaries;
   {
     FolderScan scan(platform);
-    if (scan.Start(folder, SearchPattern(folder, syntax), temporary_prefix)) {
+    if (scan.Start(FolderPrefix(folder, syntax), temporary_prefix)) {
       do {
         if (!syntax.is_same_name(scan.Current().name, index_name)) {
           entries.AddFile(scan.Current().name, scan.Current().time);

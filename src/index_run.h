@@ -7,10 +7,6 @@
 
 #include "platform/platform.h"
 
-// The executable path with its extension replaced by ".html": only a dot in the
-// last path component counts, and only the last one.
-std::string IndexFilePath(std::string_view executable_path, const PathSyntax& syntax);
-
 // Lists the documents beside the executable (never the index itself), removes the
 // temporary files that killed runs left, and puts the new index file in the place of
 // the old one. Failures escape as Exception; everything the run holds is released on

@@ -3,13 +3,10 @@
 #include <memory>
 
 #include "failures.h"
+#include "path_rules.h"
 #include "platform/platform.h"
 
 namespace {
-
-// The longest name a folder entry may have, in bytes.
-constexpr std::size_t kLongestName = 255;
-constexpr std::string_view kTemporaryMark = ".tmp.";
 
 // Owns an open file and closes it on every way out; a temporary file that was not put
 // in place is removed as well.
@@ -78,36 +75,14 @@ void RewriteInPlace(const IndexLines& lines, const std::string& path, Platform& 
 
 }  // namespace
 
-std::string TemporaryNamePrefix(std::string_view index_name) {
-  std::size_t keep = index_name.size();
-  const std::size_t room = kLongestName - 1 - kTemporaryMark.size() - kTemporaryTagLength;
-  if (keep > room) {
-    keep = room;
-    // A UTF-8 character is cut before its first byte, never inside it.
-    while (keep > 0 && (static_cast<unsigned char>(index_name[keep]) & 0xC0) == 0x80) --keep;
-  }
-  std::string prefix = ".";
-  prefix.append(index_name.substr(0, keep));
-  prefix.append(kTemporaryMark);
-  return prefix;
-}
-
-bool IsTemporaryName(std::string_view name, std::string_view prefix) {
-  if (name.size() != prefix.size() + kTemporaryTagLength || !name.starts_with(prefix)) return false;
-  for (const char c : name.substr(prefix.size())) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
-  }
-  return true;
-}
-
-void WriteIndexFile(const IndexLines& lines, const std::string& folder, const std::string& index_name,
-                    Platform& platform) {
+void WriteIndexFile(const IndexLines& lines, const std::string& folder,
+                    const std::string& index_name, Platform& platform) {
   const std::string path = folder + index_name;
   std::string temporary;
   int error = 0;
   bool folder_closed = false;
-  const FileHandle handle =
-      platform.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name), temporary, error, folder_closed);
+  const FileHandle handle = platform.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name),
+                                                         temporary, error, folder_closed);
   if (handle == kNoFile) {
     if (folder_closed) return RewriteInPlace(lines, path, platform);
     RaiseCannotCreate(path, error, platform);

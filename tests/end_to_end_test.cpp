@@ -1,4 +1,5 @@
-// The built program, copied into fresh folders of real files and run as a user would.
+// The built program, copied into fresh folders of real files and run as a user would:
+// what only Linux has (end_to_end_cases.cpp holds what every system shares).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,32 +9,9 @@
 #include <filesystem>
 
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
-
-constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
-
-std::string Line(const std::string& date, const std::string& target, const std::string& text) {
-  return date + " <a href=\"" + target + "\">" + text + "</a><br>\r\n";
-}
-
-// The line of a name of printable ASCII, which the line holds unchanged.
-std::string Line(const std::string& date, const std::string& name) { return Line(date, name, name); }
-
-TEST(EndToEnd, AnEmptyFolderGetsAnEmptyIndexAndNothingIsPrinted) {
-  TempFolder folder;
-  const std::string program = InstallProgram(folder);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                               std::vector<std::string>{"--help", "x.html", "-"}}) {
-    const RunResult result = RunProgram(program, args, TestEnvironment(), folder.path());
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-    struct stat status {};
-    ASSERT_EQ(stat((folder / "pageindex.html").c_str(), &status), 0);
-    EXPECT_EQ(status.st_size, 0);
-  }
-}
 
 TEST(EndToEnd, TheIndexLiesBesideTheProgramWhateverTheWorkingFolder) {
   TempFolder folder;
@@ -57,21 +35,12 @@ TEST(EndToEnd, ThePreviousIndexIsReplacedAndNotListed) {
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line("05/03/2009", "doc.html"));
 }
 
-TEST(EndToEnd, AFolderNamedLikeTheIndexIsReported) {
-  TempFolder folder;
-  const std::string program = InstallProgram(folder);
-  mkdir((folder / "pageindex.html").c_str(), 0755);
-  const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
-  ExpectReport(result, "EFCreateError",
-               "Cannot create file \"" + (folder / "pageindex.html") + "\". Is a directory.");
-}
-
 TEST(EndToEnd, AProgramNamedLikeItsIndexIsNeitherRemovedNorOverwritten) {
   TempFolder folder;
   const std::string program = InstallProgram(folder, "x.html");
   const RunResult result = RunProgram(program, {}, TestEnvironment(), folder.path());
-  ExpectReport(result, "EFCreateError",
-               "Cannot create file \"" + program + "\". Text file busy.", "x.html");
+  ExpectReport(result, "EFCreateError", "Cannot create file \"" + program + "\". Text file busy.",
+               "x.html");
   EXPECT_EQ(ReadWholeFile(program), ReadWholeFile(PAGEINDEX_BINARY));
 }
 
@@ -102,9 +71,9 @@ TEST(EndToEnd, AFolderTheUserCannotListIsReportedAndTheOldIndexIsKept) {
 TEST(EndToEnd, ListsTheDocumentsOfAMixedFolderExactly) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
-  WriteDocument(folder / "old.html", "x", 315532800);              // 1980-01-01 00:00:00
-  WriteDocument(folder / "ancient.html", "x", 86400);              // 1970: clamped to 1980
-  WriteDocument(folder / "future.html", "x", 7258118400);          // 2200: clamped to 2107
+  WriteDocument(folder / "old.html", "x", 315532800);      // 1980-01-01 00:00:00
+  WriteDocument(folder / "ancient.html", "x", 86400);      // 1970: clamped to 1980
+  WriteDocument(folder / "future.html", "x", 7258118400);  // 2200: clamped to 2107
   WriteDocument(folder / "UPPER.HTML", "x", kMarch2009);
   WriteDocument(folder / "with blank.html", "x", kMarch2009 + 86400);
   WriteDocument(folder / "caf\xC3\xA9.html", "x", kMarch2009 + 2 * 86400);
@@ -123,7 +92,8 @@ TEST(EndToEnd, ListsTheDocumentsOfAMixedFolderExactly) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
             Line("31/12/2107", "future.html") + Line("09/03/2009", "link.html") +
-                Line("08/03/2009", "readonly.html") + Line("07/03/2009", "caf%C3%A9.html", "caf&#233;.html") +
+                Line("08/03/2009", "readonly.html") +
+                Line("07/03/2009", "caf%C3%A9.html", "caf&#233;.html") +
                 Line("06/03/2009", "with blank.html") + Line("05/03/2009", "UPPER.HTML") +
                 Line("01/01/1980", "old.html") + Line("01/01/1980", "ancient.html"));
 }
@@ -141,8 +111,8 @@ TEST(EndToEnd, EveryNameIsWrittenInAsciiAsTheLocaleReadsIt) {
       {"plain.html", "plain.html", "plain.html", "plain.html"},
       {"<img src=x onerror=alert(1)>.html", "&lt;img src=x onerror=alert(1)&gt;.html",
        "&lt;img src=x onerror=alert(1)&gt;.html", "&lt;img src=x onerror=alert(1)&gt;.html"},
-      {"javascript:alert(1)#?.html", "javascript%3Aalert(1)%23%3F.html", "javascript:alert(1)#?.html",
-       "javascript:alert(1)#?.html"},
+      {"javascript:alert(1)#?.html", "javascript%3Aalert(1)%23%3F.html",
+       "javascript:alert(1)#?.html", "javascript:alert(1)#?.html"},
       {"new\nline.html", "new%0Aline.html", "new&#10;line.html", "new&#10;line.html"},
       {"a|b.html", "a%7Cb.html", "a|b.html", "a|b.html"},
       {" leading.html", "%20leading.html", " leading.html", " leading.html"},
@@ -160,13 +130,15 @@ TEST(EndToEnd, EveryNameIsWrittenInAsciiAsTheLocaleReadsIt) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     WriteDocument(folder / cases[i].name, "x", kMarch2009 - static_cast<std::time_t>(i) * 60);
   }
-  const std::pair<const char*, const char*> locales[] = {
-      {"C", "05/03/2009"}, {"C.UTF-8", "05/03/2009"}, {"en_US.UTF-8", "05/03/2009"},
-      {"de_DE.ISO-8859-1", "05.03.2009"}};
+  const std::pair<const char*, const char*> locales[] = {{"C", "05/03/2009"},
+                                                         {"C.UTF-8", "05/03/2009"},
+                                                         {"en_US.UTF-8", "05/03/2009"},
+                                                         {"de_DE.ISO-8859-1", "05.03.2009"}};
   for (const auto& [locale, date] : locales) {
     const bool latin1 = std::string_view(locale).ends_with("ISO-8859-1");
     std::string expected;
-    for (const Case& c : cases) expected += Line(date, c.target, latin1 ? c.text_latin1 : c.text_utf8);
+    for (const Case& c : cases)
+      expected += Line(date, c.target, latin1 ? c.text_latin1 : c.text_utf8);
     ASSERT_EQ(RunProgram(program, {}, TestEnvironment(locale), folder.path()).exit_status, 0);
     EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), expected) << locale;
   }
@@ -179,7 +151,8 @@ TEST(EndToEnd, TheTimeZoneDecidesTheDate) {
   const std::pair<const char*, const char*> cases[] = {
       {"UTC0", "05/03/2009"}, {"CET-1CEST,M3.5.0,M10.5.0/3", "06/03/2009"}, {"EST5", "05/03/2009"}};
   for (const auto& [zone, date] : cases) {
-    ASSERT_EQ(RunProgram(program, {}, TestEnvironment("C.UTF-8", zone), folder.path()).exit_status, 0);
+    ASSERT_EQ(RunProgram(program, {}, TestEnvironment("C.UTF-8", zone), folder.path()).exit_status,
+              0);
     EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line(date, "late.html")) << zone;
   }
 }
@@ -202,10 +175,10 @@ TEST(EndToEnd, TheLocaleDecidesSeparatorAndOrder) {
       {"xx_NOSEP.UTF-8", Line("05032009", "z.html") + Line("05032009", "b.html") +
                              Line("05032009", "B.html") + Line("05032009", kUmlaut, kUmlautText)},
       // A separator beyond ASCII, in a Latin-1 locale.
-      {"xx_MIDDOT.ISO-8859-1",
-       Line("05&#183;03&#183;2009", "z.html") + Line("05&#183;03&#183;2009", "b.html") +
-           Line("05&#183;03&#183;2009", "B.html") +
-           Line("05&#183;03&#183;2009", kUmlaut, "&#195;&#164;.html")},
+      {"xx_MIDDOT.ISO-8859-1", Line("05&#183;03&#183;2009", "z.html") +
+                                   Line("05&#183;03&#183;2009", "b.html") +
+                                   Line("05&#183;03&#183;2009", "B.html") +
+                                   Line("05&#183;03&#183;2009", kUmlaut, "&#195;&#164;.html")},
   };
   for (const auto& [locale, expected] : cases) {
     ASSERT_EQ(RunProgram(program, {}, TestEnvironment(locale), folder.path()).exit_status, 0);

@@ -12,17 +12,21 @@ TEST(FailureReport, ComposesBothLinesWithTheFullStopRule) {
     const char* expected;
   };
   const Case cases[] = {
-      {"Stream write error", "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
-                             "Stream write error.\r\n"},
-      {"Ends in a dot.", "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
-                         "Ends in a dot.\r\n"},
+      {"Stream write error",
+       "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
+       "Stream write error.\r\n"},
+      {"Ends in a dot.",
+       "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
+       "Ends in a dot.\r\n"},
       {"", "Exception EWriteError in module pageindex at 0000ABCD.\r\n\r\n"},
-      {"Ends in a blank ", "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
-                           "Ends in a blank .\r\n"},
+      {"Ends in a blank ",
+       "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
+       "Ends in a blank .\r\n"},
   };
   for (const Case& c : cases) {
     char report[kFailureReportSize];
-    const std::size_t length = ComposeFailureReport("EWriteError", "pageindex", 0xABCD, c.message, report);
+    const std::size_t length =
+        ComposeFailureReport("EWriteError", "pageindex", 0xABCD, c.message, report);
     EXPECT_EQ(std::string(report, length), c.expected) << c.message;
   }
 }
@@ -37,8 +41,7 @@ TEST(FailureReport, AddressIsEightUppercaseDigitsOfTheLowWord) {
 
 TEST(FailureReport, AnOverlongMessageIsCutButTheLineEndsStay) {
   char report[kFailureReportSize];
-  const std::size_t length =
-      ComposeFailureReport("E", "m", 0, std::string(5000, 'x'), report);
+  const std::size_t length = ComposeFailureReport("E", "m", 0, std::string(5000, 'x'), report);
   EXPECT_EQ(length, kFailureReportSize - 1);
   EXPECT_EQ(std::string(report + length - 4, 4), "x.\r\n");
 }

@@ -36,16 +36,16 @@ class FakePlatform : public Platform {
  public:
   std::string executable_path = NativePath("/docs/pageindex");
   std::vector<FakeEntry> folder;
-  int open_error = 0;              // OpenFolder fails with this code
-  int break_off_after = -1;        // the listing fails after this many entries...
-  int break_off_error = 5;         // ...with this code
-  int create_error = 0;            // CreateIndexFile fails with this code
-  int temporary_error = 0;         // CreateTemporaryFile fails with this code...
-  bool folder_closed = false;      // ...and reports the folder closed to new files
-  bool sync_fails = false;         // SyncFile reports a failure
-  int refusal = 0;                 // RefusalToReplace gives this code
-  int replace_error = 0;           // ReplaceFile fails with this code
-  bool close_fails = false;        // CloseFile reports a failure
+  int open_error = 0;          // OpenFolder fails with this code
+  int break_off_after = -1;    // the listing fails after this many entries...
+  int break_off_error = 5;     // ...with this code
+  int create_error = 0;        // CreateIndexFile fails with this code
+  int temporary_error = 0;     // CreateTemporaryFile fails with this code...
+  bool folder_closed = false;  // ...and reports the folder closed to new files
+  bool sync_fails = false;     // SyncFile reports a failure
+  int refusal = 0;             // RefusalToReplace gives this code
+  int replace_error = 0;       // ReplaceFile fails with this code
+  bool close_fails = false;    // CloseFile reports a failure
   std::size_t write_limit = static_cast<std::size_t>(-1);  // a write stops after this many bytes
   std::optional<std::string> date_separator_setting = "/";
 
@@ -63,12 +63,14 @@ class FakePlatform : public Platform {
   }
   std::string FullPath(const std::string& path) override { return path; }
   std::string ErrorText(int code) override {
-    return code == 13 ? "Permission denied.\r\n" : code == 99 ? "" : "Error " + std::to_string(code);
+    return code == 13   ? "Permission denied.\r\n"
+           : code == 99 ? ""
+                        : "Error " + std::to_string(code);
   }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, std::string_view also_starting,
-                                            int& error) override {
-    calls.push_back("open " + pattern);
+  std::unique_ptr<FolderListing> OpenFolder(const std::string& path, std::string_view ending,
+                                            std::string_view also_starting, int& error) override {
+    calls.push_back("open " + path + "*" + std::string(ending));
     if (open_error != 0) {
       error = open_error;
       return nullptr;
@@ -150,7 +152,9 @@ class FakePlatform : public Platform {
     return true;
   }
 
-  void RemoveLeftover(const std::string& path) override { calls.push_back("remove leftover " + path); }
+  void RemoveLeftover(const std::string& path) override {
+    calls.push_back("remove leftover " + path);
+  }
 
   void DescribeCodeAddress(const void*, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {

@@ -14,17 +14,17 @@
 #include <set>
 #include <thread>
 
-#include "linked_name.h"
+#include "index_lines.h"
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
-
-constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
 
 // The names the index links to, in its order.
 std::vector<std::string> ListedNames(const std::string& index) {
   std::vector<std::string> names;
-  for (std::size_t start = 0, end; (end = index.find("\r\n", start)) != std::string::npos; start = end + 2) {
+  for (std::size_t start = 0, end; (end = index.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
     names.push_back(LinkedName(std::string_view(index).substr(start, end - start)));
   }
   return names;
@@ -33,7 +33,8 @@ std::vector<std::string> ListedNames(const std::string& index) {
 TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsTheOldIndex) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
-  for (int i = 0; i < 100; ++i) WriteDocument(folder / ("document-" + std::to_string(i) + ".html"), "x", kMarch2009 + i);
+  for (int i = 0; i < 100; ++i)
+    WriteDocument(folder / ("document-" + std::to_string(i) + ".html"), "x", kMarch2009 + i);
   ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
   const std::string complete = ReadWholeFile(folder / "pageindex.html");
   ASSERT_GT(complete.size(), 2048u);
@@ -44,7 +45,8 @@ TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsTheOldIndex) {
   const RunResult result = RunShell("ulimit -f 2; exec ./pageindex", folder.path());
   ExpectReport(result, "EWriteError", "Stream write error.");
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), complete);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 103);  // no temporary file
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}),
+            103);  // no temporary file
 }
 
 TEST(FaultInjection, AReportToAPipeWithoutReaderStillEndsWithStatusOne) {
@@ -52,12 +54,23 @@ TEST(FaultInjection, AReportToAPipeWithoutReaderStillEndsWithStatusOne) {
   TempFolder other;
   const std::string program = InstallProgram(folder);
   mkdir((folder / "pageindex.html").c_str(), 0755);
-  // Standard error is a FIFO whose only reader has closed it.
-  const RunResult result = RunShell("mkfifo '" + (other / "pipe") + "' && exec 4<>'" + (other / "pipe") +
-                                        "' 5>'" + (other / "pipe") + "' 4<&- && exec ./pageindex 2>&5",
-                                    folder.path());
+  // Standard error is a FIFO whose only reader has closed it; the trace shows what the
+  // program tried to write there.
+  const std::string log = other / "trace";
+  const RunResult result =
+      RunShell("mkfifo '" + (other / "pipe") + "' && exec 4<>'" + (other / "pipe") + "' 5>'" +
+                   (other / "pipe") + "' 4<&- && " +
+                   Traced("-e trace=write -e signal=none -s 200", log, "./pageindex") + " 2>&5",
+               folder.path());
   EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
+  const std::string trace = ReadWholeFile(log);
+  EXPECT_NE(trace.find("write(2, \"Exception EFCreateError in module pageindex at "),
+            std::string::npos)
+      << trace;
+  EXPECT_NE(trace.find("Cannot create file"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("EPIPE"), std::string::npos) << trace;
 }
 
 TEST(FaultInjection, AnEntryThatCannotBeExaminedIsPassedOverOnlyWhenItIsNoDocument) {
@@ -76,7 +89,8 @@ TEST(FaultInjection, AnEntryThatCannotBeExaminedIsPassedOverOnlyWhenItIsNoDocume
       {"ENOTDIR", nullptr, ""},
       {"ENOMEM", "EOutOfMemory", "Out of memory."},
       {"EIO", "EOSError", "Cannot examine \"" + (folder / "doc.html") + "\". Input/output error."},
-      {"ESTALE", "EOSError", "Cannot examine \"" + (folder / "doc.html") + "\". Stale file handle."},
+      {"ESTALE", "EOSError",
+       "Cannot examine \"" + (folder / "doc.html") + "\". Stale file handle."},
   };
   WriteDocument(folder / "doc.html", "x", kMarch2009);
   WriteDocument(folder / "other.html", "x", kMarch2009);
@@ -90,12 +104,14 @@ TEST(FaultInjection, AnEntryThatCannotBeExaminedIsPassedOverOnlyWhenItIsNoDocume
         elsewhere.path());
     if (c.failure == nullptr) {
       EXPECT_EQ(result.exit_status, 0) << c.error << ": " << result.err;
-      EXPECT_EQ(ListedNames(ReadWholeFile(folder / "pageindex.html")), std::vector<std::string>{"other.html"})
+      EXPECT_EQ(ListedNames(ReadWholeFile(folder / "pageindex.html")),
+                std::vector<std::string>{"other.html"})
           << c.error;
     } else {
       ExpectReport(result, c.failure, c.message);
       EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index") << c.error;
-      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 4) << c.error;
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 4)
+          << c.error;
     }
   }
 }
@@ -109,7 +125,8 @@ TEST(FaultInjection, AFailedSyncOfTheIndexIsReportedAndKeepsTheOldIndex) {
       RunShell(Traced("-e inject=fsync:error=EIO:when=1", "/dev/null", program), folder.path());
   ExpectReport(result, "EWriteError", "Stream write error.");
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);  // no temporary file
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}),
+            3);  // no temporary file
 }
 
 TEST(FaultInjection, AProgramFileThatGoesAwayWhileItStartsChangesNothing) {
@@ -123,10 +140,10 @@ TEST(FaultInjection, AProgramFileThatGoesAwayWhileItStartsChangesNothing) {
     const std::string log = elsewhere / "trace";
     // The program is paused right after it has first read its own path (a sanitized
     // build reads it once before, so there the change comes before that look-up).
-    const RunResult result = RunShell(
-        WhilePaused("readlink:when=1", log, program, change),
-        folder.path());
-    ExpectReport(result, "EOSError", "Cannot find the program's own path. No such file or directory.");
+    const RunResult result =
+        RunShell(WhilePaused("readlink:when=1", log, program, change), folder.path());
+    ExpectReport(result, "EOSError",
+                 "Cannot find the program's own path. No such file or directory.");
     EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index") << change;
     EXPECT_EQ(ReadWholeFile(folder / "pageindex (deleted).html"), "a document") << change;
   }
@@ -176,8 +193,9 @@ TEST(FaultInjection, ExhaustedMemoryIsReportedCleanly) {
   TempFolder full;
   InstallProgram(full);
   for (int i = 0; i < 20000; ++i) {
-    WriteDocument(full / ("a-long-name-so-that-the-listing-needs-memory-" + std::to_string(i) + ".html"), "",
-                  kMarch2009 + i);
+    WriteDocument(
+        full / ("a-long-name-so-that-the-listing-needs-memory-" + std::to_string(i) + ".html"), "",
+        kMarch2009 + i);
   }
   SweepAddressSpaceLimits(full);
 }
@@ -198,7 +216,10 @@ TEST(FaultInjection, AFolderThatChangesWhileItIsReadGivesAValidIndex) {
       const std::string path = folder / names[random() % names.size()];
       switch (random() % 3) {
         case 0: std::filesystem::remove(path); break;
-        case 1: if (!std::filesystem::exists(path)) WriteDocument(path, "x", kMarch2009 + static_cast<std::time_t>(random() % 100)); break;
+        case 1:
+          if (!std::filesystem::exists(path))
+            WriteDocument(path, "x", kMarch2009 + static_cast<std::time_t>(random() % 100));
+          break;
         default:
           std::filesystem::remove(path);
           mkdir(path.c_str(), 0755);
@@ -226,8 +247,8 @@ TEST(FaultInjection, ManyAndAwkwardNamesAreEachListedOnce) {
   const std::string program = InstallProgram(folder);
   std::set<std::string> expected;
   const std::string longest = std::string(250, 'n') + ".html";  // 255 bytes, the most a name holds
-  for (const std::string& name : {longest, std::string("\xFF\xFE invalid.html"), std::string("\xC3\x28.html"),
-                                  std::string("\xE2\x82.html")}) {
+  for (const std::string& name : {longest, std::string("\xFF\xFE invalid.html"),
+                                  std::string("\xC3\x28.html"), std::string("\xE2\x82.html")}) {
     WriteDocument(folder / name, "x", kMarch2009);
     expected.insert(name);
   }
@@ -254,12 +275,13 @@ TEST(Valgrind, ARunIsCleanUnderMemcheck) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
   for (int i = 0; i < 300; ++i) {
-    WriteDocument(folder / ("page <" + std::to_string(i % 150) + ">.html"), "x", kMarch2009 + i % 7);
+    WriteDocument(folder / ("page <" + std::to_string(i % 150) + ">.html"), "x",
+                  kMarch2009 + i % 7);
   }
   std::vector<std::string> environment = TestEnvironment("en_US.UTF-8");
-  const RunResult result = RunProgram(PAGEINDEX_VALGRIND,
-                                      {"--error-exitcode=1", "--leak-check=full", "--quiet", program},
-                                      environment, folder.path());
+  const RunResult result = RunProgram(
+      PAGEINDEX_VALGRIND, {"--error-exitcode=1", "--leak-check=full", "--quiet", program},
+      environment, folder.path());
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(ListedNames(ReadWholeFile(folder / "pageindex.html")).size(), 150u);

@@ -6,65 +6,8 @@
 
 #include "failures.h"
 #include "fake_platform.h"
-#include "path_syntaxes.h"
 
 namespace {
-
-TEST(DateTimeValue, ConvertsValidTimesAndNamesTheFirstInvalidField) {
-  struct Case {
-    PackedFileTime time;
-    double expected;  // 0 when the conversion fails
-    const char* failure;
-  };
-  const Case cases[] = {
-      {Packed(1980, 1, 1), 29221.0, nullptr},
-      {Packed(2107, 12, 31, 23, 59, 58), 75971.0 + 86398.0 / 86400.0, nullptr},
-      {Packed(2000, 2, 29, 12), 36585.5, nullptr},
-      {Packed(2104, 2, 29), 74570.0, nullptr},
-      {0, 0, "Invalid argument to date encode"},
-      {Packed(2100, 2, 29), 0, "Invalid argument to date encode"},
-      {Packed(2021, 4, 31), 0, "Invalid argument to date encode"},
-      {Packed(2009, 3, 5) | 30u, 0, "Invalid argument to time encode"},  // 60 seconds
-      {Packed(2009, 3, 5) | (24u << 11), 0, "Invalid argument to time encode"},
-      {Packed(2009, 3, 5) | (60u << 5), 0, "Invalid argument to time encode"},
-      {(29u << 25) | (13u << 21) | (1u << 16) | (25u << 11), 0, "Invalid argument to date encode"},
-  };
-  for (const Case& c : cases) {
-    if (c.failure == nullptr) {
-      EXPECT_DOUBLE_EQ(ToDateTimeValue(c.time), c.expected) << std::hex << c.time;
-      continue;
-    }
-    try {
-      ToDateTimeValue(c.time);
-      ADD_FAILURE() << "no failure for " << std::hex << c.time;
-    } catch (const EConvertError& failure) {
-      EXPECT_EQ(failure.Message(), c.failure) << std::hex << c.time;
-    }
-  }
-}
-
-TEST(ProgramFolder, EndsAtTheLastDelimiter) {
-  struct Case {
-    const PathSyntax* syntax;
-    std::string path;
-    std::string folder;
-    std::string pattern;
-  };
-  const Case cases[] = {
-      {&kSlashSyntax, "/srv/pages/pageindex", "/srv/pages/", "/srv/pages/*.html"},
-      {&kSlashSyntax, "/srv/a\\b:c/pageindex", "/srv/a\\b:c/", "/srv/a\\b:c/*.html"},
-      {&kBackslashSyntax, "C:\\docs\\pageindex.exe", "C:\\docs\\", "C:\\docs\\*.html"},
-      {&kBackslashSyntax, "C:pageindex.exe", "C:", "C:\\*.html"},
-      // Every "\" byte is a separator: UTF-8 has none inside a character.
-      {&kBackslashSyntax, "C:\\\xE8\xA1\xA8\\x.exe", "C:\\\xE8\xA1\xA8\\", "C:\\\xE8\xA1\xA8\\*.html"},
-      {&kBackslashSyntax, "C:\\docs\\\x95\x5C.exe", "C:\\docs\\\x95\\", "C:\\docs\\\x95\\*.html"},
-  };
-  for (const Case& c : cases) {
-    const std::string folder = ProgramFolder(c.path, *c.syntax);
-    EXPECT_EQ(folder, c.folder) << c.path;
-    EXPECT_EQ(SearchPattern(folder, *c.syntax), c.pattern) << c.path;
-  }
-}
 
 struct Scanned {
   std::vector<std::string> names;
@@ -74,7 +17,7 @@ struct Scanned {
 Scanned ScanAll(FakePlatform& platform) {
   Scanned scanned;
   FolderScan scan(platform);
-  if (scan.Start("/docs/", "/docs/*.html", ".p.tmp.")) {
+  if (scan.Start("/docs/", ".p.tmp.")) {
     do {
       scanned.names.emplace_back(scan.Current().name);
       scanned.times.push_back(scan.Current().time);
@@ -90,13 +33,11 @@ std::ptrdiff_t Count(const std::vector<std::string>& calls, const std::string& c
 
 TEST(FolderScan, SkipsDirectoriesHiddenSystemAndVolumeEntries) {
   FakePlatform platform;
-  platform.folder = {{"hidden.html", 1, kAttributeHidden},
-                     {"a.html", 2, 0x1 | 0x20},  // read-only, archive
-                     {"dir.html", 3, kAttributeDirectory},
-                     {"system.html", 4, kAttributeSystem},
-                     {"label.html", 5, kAttributeVolumeLabel},
-                     {"b.html", 6, 0x80},
-                     {"last-dir.html", 7, kAttributeDirectory}};
+  platform.folder = {
+      {"hidden.html", 1, kAttributeHidden},     {"a.html", 2, 0x1 | 0x20},  // read-only, archive
+      {"dir.html", 3, kAttributeDirectory},     {"system.html", 4, kAttributeSystem},
+      {"label.html", 5, kAttributeVolumeLabel}, {"b.html", 6, 0x80},
+      {"last-dir.html", 7, kAttributeDirectory}};
   const Scanned scanned = ScanAll(platform);
   EXPECT_EQ(scanned.names, (std::vector<std::string>{"a.html", "b.html"}));
   EXPECT_EQ(scanned.times, (std::vector<PackedFileTime>{2, 6}));
@@ -109,7 +50,7 @@ TEST(FolderScan, GathersTemporaryNamesAndNeverDeliversThem) {
   const Scanned scanned = ScanAll(platform);
   EXPECT_EQ(scanned.names, (std::vector<std::string>{"a.html"}));
   FolderScan scan(platform);
-  EXPECT_TRUE(scan.Start("/docs/", "/docs/*.html", ".p.tmp."));
+  EXPECT_TRUE(scan.Start("/docs/", ".p.tmp."));
   EXPECT_FALSE(scan.Next());
   EXPECT_EQ(scan.Temporaries(), (std::vector<std::string>{".p.tmp.x", ".p.tmp.y.html"}));
 }
@@ -118,7 +59,7 @@ TEST(FolderScan, WithNothingQualifyingStartsClosed) {
   FakePlatform platform;
   platform.folder = {{"dir.html", 1, kAttributeDirectory}};
   FolderScan scan(platform);
-  EXPECT_FALSE(scan.Start("/docs/", "/docs/*.html", ".p.tmp."));
+  EXPECT_FALSE(scan.Start("/docs/", ".p.tmp."));
   EXPECT_EQ(platform.calls, (std::vector<std::string>{"open /docs/*.html", "close listing"}));
   scan.Close();
   EXPECT_EQ(Count(platform.calls, "close listing"), 1);
@@ -130,7 +71,7 @@ TEST(FolderScan, AFailureWhileConsumingClosesTheListingOnce) {
   EXPECT_THROW(
       {
         FolderScan scan(platform);
-        ASSERT_TRUE(scan.Start("/docs/", "/docs/*.html", ".p.tmp."));
+        ASSERT_TRUE(scan.Start("/docs/", ".p.tmp."));
         throw std::runtime_error("consumer failed");
       },
       std::runtime_error);

@@ -18,7 +18,8 @@ const std::string kTemporary = "/docs/.pageindex.html.tmp.000000000000";
 std::vector<std::string> ReplacingCalls(const std::vector<std::string>& writes) {
   std::vector<std::string> calls = {"create temporary /docs/.pageindex.html.tmp."};
   calls.insert(calls.end(), writes.begin(), writes.end());
-  calls.insert(calls.end(), {"sync", "check " + kPath, "replace " + kTemporary + " " + kPath, "close file"});
+  calls.insert(calls.end(),
+               {"sync", "check " + kPath, "replace " + kTemporary + " " + kPath, "close file"});
   return calls;
 }
 
@@ -62,7 +63,8 @@ TEST(IndexWriter, AFailureLeavesTheOldIndexAndRemovesTheTemporaryFile) {
     std::string message;
   };
   const Case cases[] = {
-      {"short write", [](FakePlatform& p) { p.write_limit = 4; }, "EWriteError", "Stream write error"},
+      {"short write", [](FakePlatform& p) { p.write_limit = 4; }, "EWriteError",
+       "Stream write error"},
       {"sync", [](FakePlatform& p) { p.sync_fails = true; }, "EWriteError", "Stream write error"},
       {"refusal", [](FakePlatform& p) { p.refusal = 13; }, "EFCreateError",
        "Cannot create file \"/docs/pageindex.html\". Permission denied"},
@@ -104,7 +106,8 @@ TEST(IndexWriter, ACreationFailureNamesTheIndexAndTheSystemText) {
     } catch (const EFCreateError& failure) {
       EXPECT_EQ(failure.Message(), c.message);
     }
-    EXPECT_EQ(platform.calls, (std::vector<std::string>{"create temporary /docs/.pageindex.html.tmp."}));
+    EXPECT_EQ(platform.calls,
+              (std::vector<std::string>{"create temporary /docs/.pageindex.html.tmp."}));
   }
 }
 
@@ -132,7 +135,8 @@ TEST(IndexWriter, InAFolderClosedToNewFilesTheIndexIsRewrittenInPlace) {
 }
 
 TEST(IndexWriter, AFailedCloseOfARewriteInPlaceRaisesEWriteError) {
-  for (const std::vector<std::string>& lines : {std::vector<std::string>{"a"}, std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& lines :
+       {std::vector<std::string>{"a"}, std::vector<std::string>{}}) {
     FakePlatform platform;
     platform.temporary_error = 30;
     platform.folder_closed = true;
@@ -145,21 +149,6 @@ TEST(IndexWriter, AFailedCloseOfARewriteInPlaceRaisesEWriteError) {
     }
     EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "close file"), 1);
   }
-}
-
-TEST(TemporaryName, IsHiddenNeverAnIndexAndFitsTheLongestName) {
-  EXPECT_EQ(TemporaryNamePrefix("pageindex.html"), ".pageindex.html.tmp.");
-  const std::string longest(250, 'n');
-  EXPECT_EQ(TemporaryNamePrefix(longest + ".html").size() + kTemporaryTagLength, 255u);
-  // A character of two bytes that would end at the limit is left out whole.
-  const std::string prefix = TemporaryNamePrefix(std::string(236, 'n') + "\xC3\xA9" + "x.html");
-  EXPECT_EQ(prefix, "." + std::string(236, 'n') + ".tmp.");
-
-  EXPECT_TRUE(IsTemporaryName(".p.html.tmp.0123456789az", ".p.html.tmp."));
-  EXPECT_FALSE(IsTemporaryName(".p.html.tmp.0123456789a", ".p.html.tmp."));
-  EXPECT_FALSE(IsTemporaryName(".p.html.tmp.0123456789azz", ".p.html.tmp."));
-  EXPECT_FALSE(IsTemporaryName(".p.html.tmp.0123456789aZ", ".p.html.tmp."));
-  EXPECT_FALSE(IsTemporaryName(".q.html.tmp.0123456789az", ".p.html.tmp."));
 }
 
 }  // namespace

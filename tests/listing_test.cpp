@@ -1,4 +1,6 @@
-#include "listing.h"
+#include "entry_list.h"
+#include "index_line.h"
+#include "link_markup.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,7 @@
 
 #include "failures.h"
 #include "fake_platform.h"
-#include "linked_name.h"
+#include "index_lines.h"
 
 namespace {
 
@@ -52,14 +54,16 @@ void ExpectEntries(std::span<const EntryCase> cases) {
     FakePlatform platform;
     EXPECT_EQ(LinkTarget(c.name), c.target) << c.name;
     EXPECT_EQ(LinkText(c.name, platform), c.text) << c.name;
-    EXPECT_EQ(Listed({{c.name, kNoon}}),
-              std::vector<std::string>{"05/03/2009 <a href=\"" + c.target + "\">" + c.text + "</a><br>"});
+    EXPECT_EQ(
+        Listed({{c.name, kNoon}}),
+        std::vector<std::string>{"05/03/2009 <a href=\"" + c.target + "\">" + c.text + "</a><br>"});
   }
 }
 
 TEST(IndexEntry, IsTheDateAndALinkToTheName) {
-  EXPECT_EQ(Listed({{"report 2009.html", Packed(2009, 3, 5, 7, 4, 2)}}),
-            std::vector<std::string>{"05/03/2009 <a href=\"report 2009.html\">report 2009.html</a><br>"});
+  EXPECT_EQ(
+      Listed({{"report 2009.html", Packed(2009, 3, 5, 7, 4, 2)}}),
+      std::vector<std::string>{"05/03/2009 <a href=\"report 2009.html\">report 2009.html</a><br>"});
   EXPECT_EQ(Listed({{"x.html", Packed(2009, 3, 5)}}, '\0'),
             std::vector<std::string>{"05032009 <a href=\"x.html\">x.html</a><br>"});
 }
@@ -95,7 +99,8 @@ TEST(IndexEntry, IsAsciiWhateverTheName) {
       // Cut short, overlong, a surrogate, beyond U+10FFFF, a lone continuation byte.
       {"\xE2\x82 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \x80",
        "%E2%82 %C0%AF %ED%A0%80 %F4%90%80%80 %80",
-       "&#65533;&#65533; &#65533;&#65533; &#65533;&#65533;&#65533; &#65533;&#65533;&#65533;&#65533; "
+       "&#65533;&#65533; &#65533;&#65533; &#65533;&#65533;&#65533; "
+       "&#65533;&#65533;&#65533;&#65533; "
        "&#65533;"},
       {" leading.html", "%20leading.html", " leading.html"},
       {"   three  inside .html", "%20%20%20three  inside .html", "   three  inside .html"},
@@ -134,9 +139,11 @@ TEST(IndexEntry, NamesAreReadInThePlatformsCharacterSetBeyondAscii) {
 }
 
 TEST(IndexEntry, TheDateSeparatorIsWrittenLikeANameCharacter) {
-  const std::pair<char, std::string> cases[] = {
-      {'/', "05/03/2009"}, {'.', "05.03.2009"}, {'\0', "05032009"},
-      {'&', "05&amp;03&amp;2009"}, {'\xB7', "05&#65533;03&#65533;2009"}};
+  const std::pair<char, std::string> cases[] = {{'/', "05/03/2009"},
+                                                {'.', "05.03.2009"},
+                                                {'\0', "05032009"},
+                                                {'&', "05&amp;03&amp;2009"},
+                                                {'\xB7', "05&#65533;03&#65533;2009"}};
   for (const auto& [separator, date] : cases) {
     EXPECT_EQ(Listed({{"x.html", kNoon}}, separator),
               std::vector<std::string>{date + " <a href=\"x.html\">x.html</a><br>"})
@@ -152,27 +159,31 @@ TEST(EntryList, NewestFirstWhateverTheScanOrder) {
   std::mt19937 random(7);
   for (int round = 0; round < 5; ++round) {
     std::shuffle(files.begin(), files.end(), random);
-    EXPECT_EQ(ListedNames(files), (std::vector<std::string>{"b.html", "d.html", "a.html", "c.html"}));
+    EXPECT_EQ(ListedNames(files),
+              (std::vector<std::string>{"b.html", "d.html", "a.html", "c.html"}));
   }
 }
 
-TEST(EntryList, EqualTimesListTheGreaterNameFirstIgnoringCase) {
-  EXPECT_EQ(ListedNames({{"a.html", kNoon}, {"b.html", kNoon}}),
-            (std::vector<std::string>{"b.html", "a.html"}));
-  EXPECT_EQ(ListedNames({{"B.html", kNoon}, {"a.html", kNoon}}),
-            (std::vector<std::string>{"B.html", "a.html"}));
-}
-
-TEST(EntryList, NamesDifferingOnlyInCaseAreBothListed) {
-  EXPECT_EQ(ListedNames({{"README.html", kNoon}, {"readme.html", kNoon}}),
-            (std::vector<std::string>{"readme.html", "README.html"}));
-  EXPECT_EQ(ListedNames({{"readme.html", kNoon}, {"README.html", Packed(2010, 1, 1)}}),
-            (std::vector<std::string>{"README.html", "readme.html"}));
-}
-
-TEST(EntryList, TheSameNameAndTimeIsListedOnce) {
-  EXPECT_EQ(ListedNames({{"a.html", kNoon}, {"b.html", kNoon}, {"a.html", kNoon}}),
-            (std::vector<std::string>{"b.html", "a.html"}));
+TEST(EntryList, NamesOfOneTimeStandGreatestFirstIgnoringCaseAndEachOnce) {
+  struct Case {
+    const char* what;
+    std::vector<FakeEntry> files;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"the greater name first", {{"a.html", kNoon}, {"b.html", kNoon}}, {"b.html", "a.html"}},
+      {"ignoring case", {{"B.html", kNoon}, {"a.html", kNoon}}, {"B.html", "a.html"}},
+      {"names differing only in case are both listed",
+       {{"README.html", kNoon}, {"readme.html", kNoon}},
+       {"readme.html", "README.html"}},
+      {"case twins of different times",
+       {{"readme.html", kNoon}, {"README.html", Packed(2010, 1, 1)}},
+       {"README.html", "readme.html"}},
+      {"the same name and time is listed once",
+       {{"a.html", kNoon}, {"b.html", kNoon}, {"a.html", kNoon}},
+       {"b.html", "a.html"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListedNames(c.files), c.listed) << c.what;
 }
 
 TEST(EntryList, LongSharedPrefixesAreOrderedByTheirWholeText) {
@@ -254,7 +265,7 @@ TEST(EntryList, AnInvalidTimeLeavesTheListUnchanged) {
   EntryList entries(platform);
   entries.AddFile("a.html", kNoon);
   EXPECT_THROW(entries.AddFile("b.html", Packed(2009, 2, 30)), EConvertError);
-  EXPECT_EQ(entries.Ordered().size(), 1u);
+  EXPECT_EQ(entries.Order().size(), 1u);
 }
 
 TEST(OutputList, IsEmptyWithoutFiles) { EXPECT_TRUE(Listed({}).empty()); }

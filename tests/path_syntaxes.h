@@ -10,4 +10,5 @@ inline bool SameBytes(std::string_view a, std::string_view b) { return a == b; }
 
 inline const PathSyntax kSlashSyntax{'/', [](unsigned char b) { return b == '/'; }, SameBytes};
 
-inline const PathSyntax kBackslashSyntax{'\\', [](unsigned char b) { return b == '\\' || b == ':'; }, SameBytes};
+inline const PathSyntax kBackslashSyntax{
+    '\\', [](unsigned char b) { return b == '\\' || b == ':'; }, SameBytes};

@@ -6,16 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <filesystem>
 #include <map>
 
+#include "entry_list.h"
 #include "fake_platform.h"
-#include "listing.h"
 #include "platform/platform.h"
 #include "test_folder.h"
 
@@ -51,9 +51,12 @@ class ScopedTimeZone {
 std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
                                               std::vector<std::string>* names = nullptr) {
   int error = 0;
-  auto listing = SystemPlatform().OpenFolder(folder / "*.html", "", error);
-  EXPECT_NE(listing, nullptr) << error;
+  auto listing = SystemPlatform().OpenFolder(folder.path() + "/", ".html", "", error);
   std::map<std::string, FolderEntry> entries;
+  if (listing == nullptr) {
+    ADD_FAILURE() << "cannot open " << folder.path() << ": error " << error;
+    return entries;
+  }
   FolderEntry entry;
   int result = 0;
   while ((result = listing->Next(entry)) == 0) {
@@ -64,14 +67,12 @@ std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
   return entries;
 }
 
-constexpr std::time_t kSomeTime = 1236236642;  // 2009-03-05 07:04:02 UTC
-
 TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
   TempFolder folder;
-  for (const char* name : {"plain.html", "UPPER.HTML", "Mixed.Html", "with blank.html",
-                           "caf\xC3\xA9\xFF.html", ".hidden.html", "readonly.html", "x.htm",
-                           "x.html.bak", "html", "target.txt"}) {
-    WriteDocument(folder / name, "x", kSomeTime);
+  for (const char* name :
+       {"plain.html", "UPPER.HTML", "Mixed.Html", "with blank.html", "caf\xC3\xA9\xFF.html",
+        ".hidden.html", "readonly.html", "x.htm", "x.html.bak", "html", "target.txt"}) {
+    WriteDocument(folder / name, "x", kMarch2009);
   }
   chmod((folder / "readonly.html").c_str(), 0444);
   mkdir((folder / "dir.html").c_str(), 0755);
@@ -101,51 +102,61 @@ TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
 
 TEST(PosixListing, PacksTheLocalTimeOfTheTimeZone) {
   TempFolder folder;
-  WriteDocument(folder / "odd.html", "x", kSomeTime + 1);  // 07:04:03, taken down to :02
-  WriteDocument(folder / "summer.html", "x", 1247000000);  // 2009-07-07 20:53:20 UTC
-  {
-    ScopedTimeZone zone("UTC0");
+  WriteDocument(folder / "odd.html", "x", kMarch2009 + 1);  // 07:04:03, taken down to :02
+  WriteDocument(folder / "summer.html", "x", 1247000000);   // 2009-07-07 20:53:20 UTC
+  struct Case {
+    const char* zone;
+    PackedFileTime odd;
+    std::optional<PackedFileTime> summer;  // none: not checked
+  };
+  const Case cases[] = {
+      {"UTC0", Packed(2009, 3, 5, 7, 4, 2), Packed(2009, 7, 7, 20, 53, 20)},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", Packed(2009, 3, 5, 8, 4, 2), Packed(2009, 7, 7, 22, 53, 20)},
+      {"EST5", Packed(2009, 3, 5, 2, 4, 2), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ScopedTimeZone zone(c.zone);
     const auto entries = ListFolder(folder);
-    EXPECT_EQ(entries.at("odd.html").time, Packed(2009, 3, 5, 7, 4, 2));
-    EXPECT_EQ(entries.at("summer.html").time, Packed(2009, 7, 7, 20, 53, 20));
-  }
-  {
-    ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    const auto entries = ListFolder(folder);
-    EXPECT_EQ(entries.at("odd.html").time, Packed(2009, 3, 5, 8, 4, 2));
-    EXPECT_EQ(entries.at("summer.html").time, Packed(2009, 7, 7, 22, 53, 20));
-  }
-  {
-    ScopedTimeZone zone("EST5");
-    const auto entries = ListFolder(folder);
-    EXPECT_EQ(entries.at("odd.html").time, Packed(2009, 3, 5, 2, 4, 2));
+    EXPECT_EQ(entries.at("odd.html").time, c.odd) << c.zone;
+    if (c.summer) {
+      EXPECT_EQ(entries.at("summer.html").time, *c.summer) << c.zone;
+    }
   }
 }
 
 TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
+  struct Case {
+    const char* name;
+    std::int64_t time;
+    PackedFileTime packed;
+  };
+  const Case cases[] = {
+      {"1970.html", 0, kEarliestPackedTime},
+      {"1979.html", 315532799, kEarliestPackedTime},  // 1979-12-31 23:59:59
+      {"2200.html", 7258118400, kLatestPackedTime},   // 2200-01-01
+      {"2107.html", 4354819199, kLatestPackedTime},   // 2107-12-31 23:59:59
+  };
   TempFolder folder;
-  WriteDocument(folder / "1970.html", "x", 0);
-  WriteDocument(folder / "1979.html", "x", 315532799);    // 1979-12-31 23:59:59
-  WriteDocument(folder / "2200.html", "x", 7258118400);   // 2200-01-01
-  WriteDocument(folder / "2107.html", "x", 4354819199);   // 2107-12-31 23:59:59
+  for (const Case& c : cases) WriteDocument(folder / c.name, "x", c.time);
   ScopedTimeZone zone("UTC0");
   const auto entries = ListFolder(folder);
-  EXPECT_EQ(entries.at("1970.html").time, kEarliestPackedTime);
-  EXPECT_EQ(entries.at("1979.html").time, kEarliestPackedTime);
-  EXPECT_EQ(entries.at("2200.html").time, kLatestPackedTime);
-  EXPECT_EQ(entries.at("2107.html").time, kLatestPackedTime);
+  for (const Case& c : cases) EXPECT_EQ(entries.at(c.name).time, c.packed) << c.name;
 }
 
 TEST(PosixListing, AMissingFolderCannotBeOpened) {
   int error = 0;
-  EXPECT_EQ(SystemPlatform().OpenFolder("/nonexistent-folder/*.html", "", error), nullptr);
+  EXPECT_EQ(SystemPlatform().OpenFolder("/nonexistent-folder/", ".html", "", error), nullptr);
   EXPECT_EQ(error, ENOENT);
 }
 
 TEST(PosixLocale, DateSeparatorComesFromTheDateFormat) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"C", "/"},        {"de_DE.UTF-8", "."},          {"sv_SE.UTF-8", "-"},
-      {"en_US.UTF-8", "/"}, {"ja_JP.UTF-8", "\xE5\xB9\xB4"}, {"xx_NOSEP.UTF-8", ""},
+      {"C", "/"},
+      {"de_DE.UTF-8", "."},
+      {"sv_SE.UTF-8", "-"},
+      {"en_US.UTF-8", "/"},
+      {"ja_JP.UTF-8", "\xE5\xB9\xB4"},
+      {"xx_NOSEP.UTF-8", ""},
   };
   for (const auto& [name, expected] : cases) {
     ScopedLocale locale(name);
@@ -171,14 +182,15 @@ TEST(PosixLocale, NamesAreReadInTheLocalesCharacterSetAndAsUtf8InTheCLocale) {
       {"\x80", kNoCharacter, 1},
   };
   const std::vector<Case> latin1 = {
-      {"a.html", U'a', 1},
-      {"\xC3\xA9t\xC3\xA9", 0xC3, 1},
-      {"\xE9t\xE9", 0xE9, 1},
-      {"\x80", 0x80, 1},
+      {"a.html", U'a', 1},    {"\xC3\xA9t\xC3\xA9", 0xC3, 1},
+      {"\xE9t\xE9", 0xE9, 1}, {"\x80", 0x80, 1},
       {"\xFF", 0xFF, 1},
   };
   const std::pair<const char*, const std::vector<Case>*> locales[] = {
-      {"C", &utf8}, {"POSIX", &utf8}, {"C.UTF-8", &utf8}, {"en_US.UTF-8", &utf8},
+      {"C", &utf8},
+      {"POSIX", &utf8},
+      {"C.UTF-8", &utf8},
+      {"en_US.UTF-8", &utf8},
       {"de_DE.ISO-8859-1", &latin1}};
   for (const auto& [name, cases] : locales) {
     ScopedLocale locale(name);
@@ -192,13 +204,15 @@ TEST(PosixLocale, NamesAreReadInTheLocalesCharacterSetAndAsUtf8InTheCLocale) {
 }
 
 TEST(PosixLocale, CollationIgnoresCaseAndOrdersDigitsByValue) {
-  for (const char* name : {"C", "C.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "en_US.UTF-8", "ja_JP.UTF-8"}) {
+  for (const char* name :
+       {"C", "C.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "en_US.UTF-8", "ja_JP.UTF-8"}) {
     ScopedLocale locale(name);
     ASSERT_TRUE(locale.active()) << name;
     Platform& platform = SystemPlatform();
     EXPECT_EQ(platform.CollationKey("ReadMe.HTML"), platform.CollationKey("readme.html")) << name;
     if (std::string_view(name) != "C") {
-      EXPECT_EQ(platform.CollationKey("\xC3\x84pfel"), platform.CollationKey("\xC3\xA4PFEL")) << name;
+      EXPECT_EQ(platform.CollationKey("\xC3\x84pfel"), platform.CollationKey("\xC3\xA4PFEL"))
+          << name;
     }
     std::vector<std::string> keys;
     for (const char* digits : {"19800101000000", "20090305070402", "20090305070403",
@@ -221,17 +235,37 @@ TEST(PosixLocale, CollationFollowsTheLanguage) {
     });
     return sorted;
   };
-  EXPECT_EQ(sorted_in("de_DE.UTF-8"), (std::vector<std::string>{"\xC3\xA4.html", "b.html", "z.html"}));
-  EXPECT_EQ(sorted_in("sv_SE.UTF-8"), (std::vector<std::string>{"b.html", "z.html", "\xC3\xA4.html"}));
+  EXPECT_EQ(sorted_in("de_DE.UTF-8"),
+            (std::vector<std::string>{"\xC3\xA4.html", "b.html", "z.html"}));
+  EXPECT_EQ(sorted_in("sv_SE.UTF-8"),
+            (std::vector<std::string>{"b.html", "z.html", "\xC3\xA4.html"}));
 }
 
 // Names of letters and digits alone, on which glibc's wcscoll agrees with the order
 // of its own wcsxfrm (checked by hand in each of these locales; on punctuated names
 // the two part ways, and the keys follow the transform).
 TEST(PosixLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
-  const char* const names[] = {"a", "B", "b1", "B2", "10", "9", "1a", "a1", "abc", "Abd",
-                               "\xC3\xA4pfel", "Apfel", "zebra", "\xC3\x98re", "ore", "stra\xC3\x9F" "e",
-                               "strasse", "\xC3\xA5r", "ar", "Zz9"};
+  const char* const names[] = {"a",
+                               "B",
+                               "b1",
+                               "B2",
+                               "10",
+                               "9",
+                               "1a",
+                               "a1",
+                               "abc",
+                               "Abd",
+                               "\xC3\xA4pfel",
+                               "Apfel",
+                               "zebra",
+                               "\xC3\x98re",
+                               "ore",
+                               "stra\xC3\x9F"
+                               "e",
+                               "strasse",
+                               "\xC3\xA5r",
+                               "ar",
+                               "Zz9"};
   for (const char* name : {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"}) {
     ScopedLocale locale(name);
     ASSERT_TRUE(locale.active()) << name;
@@ -243,7 +277,8 @@ TEST(PosixLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
     };
     for (const char* a : names) {
       for (const char* b : names) {
-        const int by_keys = SystemPlatform().CollationKey(a).compare(SystemPlatform().CollationKey(b));
+        const int by_keys =
+            SystemPlatform().CollationKey(a).compare(SystemPlatform().CollationKey(b));
         const int by_locale = std::wcscoll(lower_case(a).c_str(), lower_case(b).c_str());
         EXPECT_EQ((by_keys > 0) - (by_keys < 0), (by_locale > 0) - (by_locale < 0))
             << name << ": " << a << " / " << b;
@@ -263,9 +298,10 @@ TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
     std::vector<std::vector<std::string>> orders;
     do {
       EntryList entries(SystemPlatform());
-      for (const std::string& document : names) entries.AddFile(document, Packed(2009, 3, 5, 7, 4, 2));
+      for (const std::string& document : names)
+        entries.AddFile(document, Packed(2009, 3, 5, 7, 4, 2));
       std::vector<std::string> listed;
-      for (const IndexEntry& entry : entries.Ordered()) listed.emplace_back(entry.Name());
+      for (const IndexEntry& entry : entries.Order()) listed.emplace_back(entry.Name());
       orders.push_back(listed);
     } while (std::next_permutation(names.begin(), names.end()));
     for (const auto& order : orders) {
@@ -278,7 +314,7 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   TempFolder folder;
   Platform& platform = SystemPlatform();
   const std::string path = folder / "index.html";
-  WriteDocument(path, "old contents that are longer", kSomeTime);
+  WriteDocument(path, "old contents that are longer", kMarch2009);
   int error = 0;
   const FileHandle file = platform.CreateIndexFile(path, error);
   ASSERT_NE(file, kNoFile);
@@ -300,15 +336,17 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   TempFolder folder;
   Platform& platform = SystemPlatform();
   const std::string index = folder / "index.html";
-  WriteDocument(index, "old", kSomeTime);
+  WriteDocument(index, "old", kMarch2009);
   std::string temporary;
   int error = 0;
   bool closed = true;
-  const FileHandle file = platform.CreateTemporaryFile(folder / ".index.html.tmp.", temporary, error, closed);
+  const FileHandle file =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", temporary, error, closed);
   ASSERT_NE(file, kNoFile) << error;
   EXPECT_EQ(temporary.size(), (folder / ".index.html.tmp.").size() + kTemporaryTagLength);
   std::string other;
-  const FileHandle second = platform.CreateTemporaryFile(folder / ".index.html.tmp.", other, error, closed);
+  const FileHandle second =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", other, error, closed);
   EXPECT_NE(other, temporary);
   platform.CloseFile(second);
   // Another run's clean-up leaves an open temporary file alone, not a closed one.
@@ -342,7 +380,8 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   EXPECT_EQ(platform.RefusalToReplace(folder / "fifo.html"), EPERM);
   EXPECT_EQ(platform.RefusalToReplace(folder / "second.html"), EMLINK);
   EXPECT_EQ(platform.RefusalToReplace(folder / "missing.html"), 0);
-  EXPECT_EQ(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", temporary, error, closed), kNoFile);
+  EXPECT_EQ(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", temporary, error, closed),
+            kNoFile);
   EXPECT_EQ(error, ENOENT);
   EXPECT_FALSE(closed);
 }

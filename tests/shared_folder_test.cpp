@@ -11,12 +11,12 @@
 #include <filesystem>
 
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
 
-constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
-constexpr uid_t kRunner = 65534;                // runs the program
-constexpr uid_t kOther = 1001;                  // another user who can write the folder
+constexpr uid_t kRunner = 65534;  // runs the program
+constexpr uid_t kOther = 1001;    // another user who can write the folder
 
 // A shell command prefix that runs what follows as `user`, in a group of its own.
 std::string As(uid_t user) {
@@ -28,10 +28,11 @@ std::string As(uid_t user) {
 std::string Look(const std::string& path) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) return "nothing";
-  std::string look = std::to_string(status.st_ino) + " mode " + std::to_string(status.st_mode) + " owner " +
-                     std::to_string(status.st_uid) + " links " + std::to_string(status.st_nlink) +
-                     " size " + std::to_string(status.st_size) + " time " +
-                     std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+  std::string look = std::to_string(status.st_ino) + " mode " + std::to_string(status.st_mode) +
+                     " owner " + std::to_string(status.st_uid) + " links " +
+                     std::to_string(status.st_nlink) + " size " + std::to_string(status.st_size) +
+                     " time " + std::to_string(status.st_mtim.tv_sec) + "." +
+                     std::to_string(status.st_mtim.tv_nsec);
   if (S_ISREG(status.st_mode) && status.st_size < 100) look += " holding " + ReadWholeFile(path);
   return look;
 }
@@ -60,8 +61,8 @@ TEST_F(SharedFolder, WhatAnotherUserPlantsAtTheIndexPathIsRefusedAndLeftAsItIs) 
   chmod(notes.c_str(), 0666);
   // An index of more than a pipe's 64 KiB, so that a FIFO would block its write.
   for (int i = 0; i < 1000; ++i) {
-    WriteDocument(folder_ / ("a-document-with-a-rather-long-name-" + std::to_string(i) + ".html"), "x",
-                  kMarch2009);
+    WriteDocument(folder_ / ("a-document-with-a-rather-long-name-" + std::to_string(i) + ".html"),
+                  "x", kMarch2009);
   }
 
   // The folder is either the sticky one, where the runner cannot remove what the
@@ -77,15 +78,18 @@ TEST_F(SharedFolder, WhatAnotherUserPlantsAtTheIndexPathIsRefusedAndLeftAsItIs) 
       {0, 01777, "ln -s '" + notes + "' pageindex.html", "Permission denied"},
       {0, 01777, "printf theirs > pageindex.html && chmod 666 pageindex.html", "Permission denied"},
       {kOther, 0755, "ln -s '" + notes + "' pageindex.html", "Too many levels of symbolic links"},
-      {kOther, 0755, "ln -s '" + (mine / "new") + "' pageindex.html", "Too many levels of symbolic links"},
+      {kOther, 0755, "ln -s '" + (mine / "new") + "' pageindex.html",
+       "Too many levels of symbolic links"},
       {kOther, 0755, "ln '" + notes + "' pageindex.html", "Too many links"},
       {kOther, 0755, "mkfifo -m 666 pageindex.html", "Operation not permitted"},
-      {kOther, 0755, "printf theirs > pageindex.html && chmod 666 pageindex.html", "Permission denied"},
+      {kOther, 0755, "printf theirs > pageindex.html && chmod 666 pageindex.html",
+       "Permission denied"},
   };
   for (const Case& c : cases) {
     chown(folder_.path().c_str(), c.folder_owner, c.folder_owner);
     chmod(folder_.path().c_str(), c.folder_mode);
-    ASSERT_EQ(RunShell(As(kOther) + "bash -c \"" + c.plant + "\"", folder_.path()).exit_status, 0) << c.plant;
+    ASSERT_EQ(RunShell(As(kOther) + "bash -c \"" + c.plant + "\"", folder_.path()).exit_status, 0)
+        << c.plant;
     const std::string planted = Look(folder_ / "pageindex.html");
     const std::string runners = Look(notes);
     const RunResult result = RunShell("exec timeout 120 " + As(kRunner) + program_, folder_.path());
@@ -131,7 +135,8 @@ TEST_F(SharedFolder, ALinkPlantedRightBeforeTheReplaceIsNeverFollowed) {
     // other user plants the link in that moment.
     const RunResult result = RunShell(
         // -P leads the command so that only the look at the index path pauses.
-        WhilePaused("newfstatat", log, "-P '" + index + "' " + (c.runner == 0 ? "" : As(c.runner)) + program_,
+        WhilePaused("newfstatat", log,
+                    "-P '" + index + "' " + (c.runner == 0 ? "" : As(c.runner)) + program_,
                     As(kOther) + "ln -s '" + c.target + "' pageindex.html"),
         folder_.path());
     EXPECT_EQ(Look(c.target), before) << c.target;
@@ -139,10 +144,12 @@ TEST_F(SharedFolder, ALinkPlantedRightBeforeTheReplaceIsNeverFollowed) {
       EXPECT_EQ(result.exit_status, 0) << result.err;
       EXPECT_EQ(ReadWholeFile(index), "05/03/2009 <a href=\"doc.html\">doc.html</a><br>\r\n");
     } else {
-      ExpectReport(result, "EFCreateError", "Cannot create file \"" + index + "\". " + c.refusal + ".");
+      ExpectReport(result, "EFCreateError",
+                   "Cannot create file \"" + index + "\". " + c.refusal + ".");
       EXPECT_EQ(std::filesystem::read_symlink(index), c.target);
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 3);  // no temporary file
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}),
+              3);  // no temporary file
     std::filesystem::remove(index);
   }
 }
@@ -154,7 +161,8 @@ TEST_F(SharedFolder, AnOldIndexOfTheUsersOwnThatCannotBeRemovedIsRewritten) {
   const RunResult result = RunShell("exec " + As(kRunner) + program_, folder_.path());
   EXPECT_EQ(result.exit_status, 0) << result.err;
   // No temporary file can be made beside it; the index never lists itself.
-  EXPECT_EQ(ReadWholeFile(folder_ / "pageindex.html"), "05/03/2009 <a href=\"doc.html\">doc.html</a><br>\r\n");
+  EXPECT_EQ(ReadWholeFile(folder_ / "pageindex.html"),
+            "05/03/2009 <a href=\"doc.html\">doc.html</a><br>\r\n");
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -23,39 +23,9 @@
 #include <thread>
 
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
-
-constexpr std::time_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
-
-// Fills `folder` with `count` documents of distinct times.
-void WriteDocuments(const TempFolder& folder, int count, const std::string& stem = "document-") {
-  for (int i = 0; i < count; ++i) {
-    WriteDocument(folder / (stem + std::to_string(i) + ".html"), "x", kMarch2009 + 2 * i);
-  }
-}
-
-// The names in `folder` that a user sees: all but hidden ones. Hidden temporary files
-// of the index are counted in `temporaries`.
-std::vector<std::string> VisibleNames(const std::string& folder, int* temporaries = nullptr) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".pageindex.html.tmp.")) {
-      if (temporaries != nullptr) ++*temporaries;
-    } else {
-      names.push_back(name);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-int Temporaries(const std::string& folder) {
-  int temporaries = 0;
-  VisibleNames(folder, &temporaries);
-  return temporaries;
-}
 
 // Starts `count` runs of `program` at once: each waits on one pipe until all exist.
 // Returns their exit statuses.
@@ -137,17 +107,17 @@ TEST(WholeIndex, ARunKilledAtAnySystemCallLeavesTheOldOrTheNewIndex) {
     for (int when = 1; when <= count; ++when) {
       // Each kill starts from the old index.
       WriteDocument(folder / "pageindex.html", old_index, kMarch2009);
-      const RunResult result = RunShell(
-          Traced("-qq -e trace=" + name + " -e inject=" + name +
-                     ":signal=SIGKILL:when=" + std::to_string(when),
-                 "/dev/null", program),
-          folder.path());
+      const RunResult result = RunShell(Traced("-qq -e trace=" + name + " -e inject=" + name +
+                                                   ":signal=SIGKILL:when=" + std::to_string(when),
+                                               "/dev/null", program),
+                                        folder.path());
       const std::string index = ReadWholeFile(folder / "pageindex.html");
       index == old_index ? ++old_seen : index == new_index ? ++new_seen : ++other;
       int temporaries = 0;
       EXPECT_EQ(VisibleNames(folder.path(), &temporaries), names) << name << " " << when;
       left += temporaries;
-      EXPECT_TRUE(index == old_index || index == new_index) << name << " " << when << ": " << index.size();
+      EXPECT_TRUE(index == old_index || index == new_index)
+          << name << " " << when << ": " << index.size();
       // The next run removes what the killed one left.
       if (temporaries != 0) {
         ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
@@ -155,8 +125,8 @@ TEST(WholeIndex, ARunKilledAtAnySystemCallLeavesTheOldOrTheNewIndex) {
       }
     }
   }
-  std::printf("%d calls killed: old index %d, new index %d, other %d; temporary files left %d\n", total,
-              old_seen, new_seen, other, left);
+  std::printf("%d calls killed: old index %d, new index %d, other %d; temporary files left %d\n",
+              total, old_seen, new_seen, other, left);
   EXPECT_EQ(other, 0);
 }
 
@@ -187,13 +157,15 @@ TEST(WholeIndex, AReaderFindsTheWholeIndexWhileRunsGoOn) {
     std::string contents;
     char buffer[65536];
     ssize_t got = 0;
-    while ((got = read(file, buffer, sizeof buffer)) > 0) contents.append(buffer, static_cast<std::size_t>(got));
+    while ((got = read(file, buffer, sizeof buffer)) > 0)
+      contents.append(buffer, static_cast<std::size_t>(got));
     close(file);
     contents.empty() ? ++empty : contents != complete ? ++partial : 0;
   }
   stop = true;
   runner.join();
-  std::printf("%d runs, %d reads: missing %d, empty %d, partial %d\n", runs, reads, missing, empty, partial);
+  std::printf("%d runs, %d reads: missing %d, empty %d, partial %d\n", runs, reads, missing, empty,
+              partial);
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(empty, 0);
   EXPECT_EQ(partial, 0);
@@ -209,7 +181,8 @@ TEST(WholeIndex, RunsStartedTogetherEachSucceedAndLeaveOneRunsIndex) {
   for (int together = 2; together <= 4; ++together) {
     for (int round = 0; round < 40; ++round) {
       ++rounds;
-      for (const int status : RunTogether(program, together, folder.path())) failed_runs += status != 0;
+      for (const int status : RunTogether(program, together, folder.path()))
+        failed_runs += status != 0;
       wrong += ReadWholeFile(folder / "pageindex.html") != single;
       ASSERT_EQ(Temporaries(folder.path()), 0) << together << " together, round " << round;
     }
@@ -261,7 +234,8 @@ TEST(WholeIndex, AFullDiskIsReportedAndTheOldIndexStays) {
   const std::string old_index = ReadWholeFile(folder / "pageindex.html");
   // More documents than the rest of the disk can index.
   for (int i = 0; i < 400; ++i) {
-    WriteDocument(folder / ("a-rather-long-name-for-a-document-" + std::to_string(i) + ".html"), "", kMarch2009);
+    WriteDocument(folder / ("a-rather-long-name-for-a-document-" + std::to_string(i) + ".html"), "",
+                  kMarch2009);
   }
   // The disk filled up, then 8 KiB freed: the temporary file can be made, not written.
   RunShell("cat /dev/zero > filler 2>/dev/null; truncate -s -8K filler", folder.path());
@@ -279,7 +253,10 @@ TEST(WholeIndex, ASuccessfulRunsIndexSurvivesAPowerCut) {
   ASSERT_EQ(geteuid(), 0u) << "loop devices and mounts need root";
   TempFolder images;
   const std::string image = images / "disk.ext4";
-  ASSERT_EQ(RunShell("truncate -s 32M '" + image + "' && mkfs.ext4 -q -F '" + image + "'", images.path()).exit_status, 0);
+  ASSERT_EQ(
+      RunShell("truncate -s 32M '" + image + "' && mkfs.ext4 -q -F '" + image + "'", images.path())
+          .exit_status,
+      0);
   const RunResult attached = RunShell("losetup -f --show '" + image + "'", images.path());
   ASSERT_EQ(attached.exit_status, 0) << attached.err;
   const std::string device = attached.out.substr(0, attached.out.find('\n'));

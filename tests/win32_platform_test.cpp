@@ -12,27 +12,38 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "test_win32.h"
 
 namespace {
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
-// The UTF-16 form of UTF-8 text, by the system's own conversion.
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()))));
-  return wide;
-}
-
 TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
   Platform& platform = SystemPlatform();
-  const char* const names[] = {"a.html", "B.html", "b.html", "readme.html", "README.html",
-                               "10.html", "9.html", "caf\xC3\xA9.html", "cafe.html", "CAF\xC3\x89.html",
-                               "a-b.html", "ab.html", "20090305070402", "20090305070403", "", "z",
-                               "\xC5\x91.html", "o.html", "\xEF\xBC\x91.html", "1.html",
-                               "\xD0\x94\xD0\xBE\xD0\xBC.html", "\xD0\xB4\xD0\xBE\xD0\xBC.html",
-                               "\xE8\xA1\xA8\xE7\xB4\x99.html", "\xF0\x9F\x98\x80.html"};
+  const char* const names[] = {"a.html",
+                               "B.html",
+                               "b.html",
+                               "readme.html",
+                               "README.html",
+                               "10.html",
+                               "9.html",
+                               "caf\xC3\xA9.html",
+                               "cafe.html",
+                               "CAF\xC3\x89.html",
+                               "a-b.html",
+                               "ab.html",
+                               "20090305070402",
+                               "20090305070403",
+                               "",
+                               "z",
+                               "\xC5\x91.html",
+                               "o.html",
+                               "\xEF\xBC\x91.html",
+                               "1.html",
+                               "\xD0\x94\xD0\xBE\xD0\xBC.html",
+                               "\xD0\xB4\xD0\xBE\xD0\xBC.html",
+                               "\xE8\xA1\xA8\xE7\xB4\x99.html",
+                               "\xF0\x9F\x98\x80.html"};
   for (const char* a : names) {
     for (const char* b : names) {
       const std::wstring wide_a = Wide(a);
@@ -54,19 +65,34 @@ TEST(Win32Platform, CollationKeysOrderAsTheSortKeysOfTheLowerCaseText) {
   auto sort_key = [](const std::string& text) {
     const std::wstring wide = Wide(text);
     std::wstring lower(wide.size(), L'\0');
-    lower.resize(static_cast<std::size_t>(LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, wide.data(),
-                                                       static_cast<int>(wide.size()), lower.data(),
-                                                       static_cast<int>(lower.size()))));
-    const int size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, lower.data(), static_cast<int>(lower.size()),
-                                  nullptr, 0);
+    lower.resize(static_cast<std::size_t>(
+        LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, wide.data(),
+                     static_cast<int>(wide.size()), lower.data(), static_cast<int>(lower.size()))));
+    const int size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, lower.data(),
+                                  static_cast<int>(lower.size()), nullptr, 0);
     std::string key(static_cast<std::size_t>(size), '\0');
     LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, lower.data(), static_cast<int>(lower.size()),
                  reinterpret_cast<LPWSTR>(key.data()), size);
     return std::string(key.c_str());
   };
-  const char* const names[] = {"2", "7/1l21", "71l21", "7-1", "71", "7.1", "a-b", "ab", "a b", "A-B",
-                               "README.html", "readme.html", "caf\xC3\xA9.html", "CAF\xC3\x89.HTML",
-                               "\xC3\xA4pfel", "Apfel", "10.html", "9.html"};
+  const char* const names[] = {"2",
+                               "7/1l21",
+                               "71l21",
+                               "7-1",
+                               "71",
+                               "7.1",
+                               "a-b",
+                               "ab",
+                               "a b",
+                               "A-B",
+                               "README.html",
+                               "readme.html",
+                               "caf\xC3\xA9.html",
+                               "CAF\xC3\x89.HTML",
+                               "\xC3\xA4pfel",
+                               "Apfel",
+                               "10.html",
+                               "9.html"};
   for (const char* a : names) {
     for (const char* b : names) {
       EXPECT_EQ(Sign(platform.CollationKey(a).compare(platform.CollationKey(b))),
@@ -89,14 +115,14 @@ TEST(Win32Platform, ReadsNameCharactersAsUtf8) {
       {"\xE8\xA1\xA8\xE7\xB4\x99", 0x8868, 3},
       {"\xF0\x9F\x98\x80", 0x1F600, 4},
       {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
-      {"\xE9t\xE9", kNoCharacter, 1},          // Latin-1, not UTF-8
-      {"\x80", kNoCharacter, 1},                // a continuation byte first
-      {"\xC3", kNoCharacter, 1},                // cut short
-      {"\xE8\xA1x", kNoCharacter, 1},          // broken off
-      {"\xC0\xAF", kNoCharacter, 1},           // overlong "/"
-      {"\xE0\x80\xAF", kNoCharacter, 1},       // overlong "/"
-      {"\xED\xA0\x80", kNoCharacter, 1},       // a surrogate half
-      {"\xF4\x90\x80\x80", kNoCharacter, 1},   // past U+10FFFF
+      {"\xE9t\xE9", kNoCharacter, 1},         // Latin-1, not UTF-8
+      {"\x80", kNoCharacter, 1},              // a continuation byte first
+      {"\xC3", kNoCharacter, 1},              // cut short
+      {"\xE8\xA1x", kNoCharacter, 1},         // broken off
+      {"\xC0\xAF", kNoCharacter, 1},          // overlong "/"
+      {"\xE0\x80\xAF", kNoCharacter, 1},      // overlong "/"
+      {"\xED\xA0\x80", kNoCharacter, 1},      // a surrogate half
+      {"\xF4\x90\x80\x80", kNoCharacter, 1},  // past U+10FFFF
       {"\xFF", kNoCharacter, 1},
   };
   for (const Case& c : cases) {
@@ -109,22 +135,25 @@ TEST(Win32Platform, ReadsNameCharactersAsUtf8) {
 TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
-  const std::string folder = std::string(base) + "pageindex-platform-" + std::to_string(GetCurrentProcessId());
+  const std::string folder =
+      std::string(base) + "pageindex-platform-" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(folder.c_str(), nullptr);
-  for (const char* name : {"plain.html", "hidden.html", "other.txt", "\xD0\x94\xD0\xBE\xD0\xBC.html"}) {
-    CloseHandle(CreateFileW(Wide(folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  for (const char* name :
+       {"plain.html", "hidden.html", "other.txt", "\xD0\x94\xD0\xBE\xD0\xBC.html"}) {
+    CloseHandle(CreateFileW(Wide(folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   SetFileAttributesA((folder + "\\hidden.html").c_str(), FILE_ATTRIBUTE_HIDDEN);
   CreateDirectoryA((folder + "\\sub.html").c_str(), nullptr);
 
   int error = 0;
-  auto listing = SystemPlatform().OpenFolder(folder + "\\*.html", "", error);
+  auto listing = SystemPlatform().OpenFolder(folder + "\\", ".html", "", error);
   ASSERT_NE(listing, nullptr) << error;
   std::map<std::string, std::uint32_t> attributes;
   FolderEntry entry;
   int result = 0;
-  while ((result = listing->Next(entry)) == 0) attributes[std::string(entry.name)] = entry.attributes;
+  while ((result = listing->Next(entry)) == 0)
+    attributes[std::string(entry.name)] = entry.attributes;
   EXPECT_EQ(result, kEndOfFolder);
   listing.reset();
   EXPECT_EQ(attributes.size(), 4u);
@@ -133,8 +162,9 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   EXPECT_NE(attributes["hidden.html"] & kAttributeHidden, 0u);
   EXPECT_NE(attributes["sub.html"] & kAttributeDirectory, 0u);
 
-  EXPECT_NE(SystemPlatform().OpenFolder(folder + "\\*.none", "", error), nullptr);  // no match: empty
-  EXPECT_EQ(SystemPlatform().OpenFolder(folder + "\\missing\\*.html", "", error), nullptr);
+  EXPECT_NE(SystemPlatform().OpenFolder(folder + "\\", ".none", "", error),
+            nullptr);  // no match: empty
+  EXPECT_EQ(SystemPlatform().OpenFolder(folder + "\\missing\\", ".html", "", error), nullptr);
   EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
 
   SetFileAttributesA((folder + "\\hidden.html").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -145,9 +175,12 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
 TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
-  std::vector<std::string> folders = {std::string(base) + "pageindex-long-" + std::to_string(GetCurrentProcessId())};
-  for (char letter : {'p', 'q', 'r'}) folders.push_back(folders.back() + "\\" + std::string(100, letter));
-  for (const std::string& folder : folders) CreateDirectoryW((L"\\\\?\\" + Wide(folder)).c_str(), nullptr);
+  std::vector<std::string> folders = {std::string(base) + "pageindex-long-" +
+                                      std::to_string(GetCurrentProcessId())};
+  for (char letter : {'p', 'q', 'r'})
+    folders.push_back(folders.back() + "\\" + std::string(100, letter));
+  for (const std::string& folder : folders)
+    CreateDirectoryW((L"\\\\?\\" + Wide(folder)).c_str(), nullptr);
   const std::string& deep = folders.back();
   ASSERT_GT(deep.size(), 300u);
 
@@ -160,7 +193,7 @@ TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
   EXPECT_TRUE(platform.WriteToFile(file, "abc", 3, written));
   platform.CloseFile(file);
 
-  auto listing = platform.OpenFolder(deep + "\\*.html", "", error);
+  auto listing = platform.OpenFolder(deep + "\\", ".html", "", error);
   ASSERT_NE(listing, nullptr) << error;
   FolderEntry entry;
   ASSERT_EQ(listing->Next(entry), 0);
@@ -171,7 +204,8 @@ TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
   EXPECT_EQ(platform.FullPath(deep + "\\..\\x.html"), folders[2] + "\\x.html");
   platform.RemoveFile(index);
   EXPECT_EQ(GetFileAttributesW((L"\\\\?\\" + Wide(index)).c_str()), INVALID_FILE_ATTRIBUTES);
-  for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW((L"\\\\?\\" + Wide(*it)).c_str());
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+    RemoveDirectoryW((L"\\\\?\\" + Wide(*it)).c_str());
 }
 
 TEST(Win32Platform, NamesTheProgramAndItsErrors) {

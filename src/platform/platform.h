@@ -28,9 +28,10 @@ constexpr PackedFileTime PackLocalDateTime(long year, int month, int day, int ho
   if (year > 2107) return kLatestPackedTime;
   // A leap second would make a seconds field that no date-time value takes.
   const int seconds_field = (second > 59 ? 59 : second) / 2;
-  return (static_cast<PackedFileTime>(year - 1980) << 25) | (static_cast<PackedFileTime>(month) << 21) |
-         (static_cast<PackedFileTime>(day) << 16) | (static_cast<PackedFileTime>(hour) << 11) |
-         (static_cast<PackedFileTime>(minute) << 5) | static_cast<PackedFileTime>(seconds_field);
+  return (static_cast<PackedFileTime>(year - 1980) << 25) |
+         (static_cast<PackedFileTime>(month) << 21) | (static_cast<PackedFileTime>(day) << 16) |
+         (static_cast<PackedFileTime>(hour) << 11) | (static_cast<PackedFileTime>(minute) << 5) |
+         static_cast<PackedFileTime>(seconds_field);
 }
 
 // Attribute bits of a folder entry; an entry with any of them set is not listed.
@@ -124,13 +125,13 @@ class Platform {
   // The system's text for an error code, or "" when it has none.
   virtual std::string ErrorText(int code) = 0;
 
-  // Opens an enumeration of the entries that match `pattern` (a folder followed by
-  // "*" and a name ending), and of those whose names start with `also_starting` (none
-  // when it is empty), which are delivered unexamined; on failure returns null and
-  // stores the error code.
-  virtual std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern,
-                                                    std::string_view also_starting,
-                                                    int& error) = 0;
+  // Opens an enumeration of the entries of `folder` (ending in a separator) whose names
+  // end in `ending` (ASCII case ignored), and of those whose names start with
+  // `also_starting` (none when it is empty), which are delivered unexamined; on failure
+  // returns null and stores the error code.
+  virtual std::unique_ptr<FolderListing> OpenFolder(const std::string& folder,
+                                                    std::string_view ending,
+                                                    std::string_view also_starting, int& error) = 0;
 
   // The locale's date separator setting in the names' character set, or nothing when
   // it cannot be read.
@@ -153,7 +154,7 @@ class Platform {
   virtual FileHandle CreateIndexFile(const std::string& path, int& error) = 0;
   // Writes `size` bytes; returns false on failure. `written` tells how many got out.
   virtual bool WriteToFile(FileHandle file, const char* data, std::size_t size,
-                         std::size_t& written) = 0;
+                           std::size_t& written) = 0;
   // Closes a file made by CreateIndexFile or CreateTemporaryFile; false when the system
   // reports that the close failed (written data may then be lost). The handle is
   // released either way.
@@ -183,8 +184,8 @@ class Platform {
   // The file name (without folder) of the module holding `address`, as a
   // NUL-terminated text in `module`, and the address's offset from the module's base.
   // Uses no dynamic memory, so it works when memory is exhausted.
-  virtual void DescribeCodeAddress(const void* address, char* module,
-                                   std::size_t module_size, std::uintptr_t& offset) = 0;
+  virtual void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
+                                   std::uintptr_t& offset) = 0;
   // Converts a failure report in place to the console's code page and returns its new
   // length, which is never more than `length`. Uses no dynamic memory.
   virtual std::size_t ToConsoleCodePage(char* text, std::size_t length) = 0;

@@ -100,7 +100,9 @@ bool StillNames(const std::string& path, int file) {
 // Syncs the folder that holds `path`, so that a change of its entries is on the storage.
 void SyncFolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (handle < 0) return;
   fsync(handle);
@@ -117,11 +119,11 @@ std::string RandomTag(std::size_t count) {
       got += static_cast<std::size_t>(result);
     } else if (errno != EINTR) {
       // Without the system's randomness the exclusive create still keeps names apart.
-      timespec now {};
+      timespec now{};
       clock_gettime(CLOCK_REALTIME, &now);
       for (; got < count; ++got) {
-        bytes[got] = static_cast<unsigned char>(static_cast<unsigned long>(now.tv_nsec) * 31u + got * 7u +
-                                                static_cast<unsigned long>(getpid()));
+        bytes[got] = static_cast<unsigned char>(static_cast<unsigned long>(now.tv_nsec) * 31u +
+                                                got * 7u + static_cast<unsigned long>(getpid()));
       }
     }
   }
@@ -268,16 +270,15 @@ class PosixPlatform final : public Platform {
 
   std::string ErrorText(int code) override { return std::strerror(code); }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, std::string_view also_starting,
-                                            int& error) override {
-    const std::size_t star = pattern.rfind('*');
-    const std::string folder = star == 0 ? "." : pattern.substr(0, star);
-    DIR* handle = opendir(folder.c_str());
+  std::unique_ptr<FolderListing> OpenFolder(const std::string& folder, std::string_view ending,
+                                            std::string_view also_starting, int& error) override {
+    DIR* handle = opendir(folder.empty() ? "." : folder.c_str());
     if (handle == nullptr) {
       error = errno;
       return nullptr;
     }
-    return std::make_unique<PosixFolderListing>(handle, pattern.substr(star + 1), std::string(also_starting));
+    return std::make_unique<PosixFolderListing>(handle, std::string(ending),
+                                                std::string(also_starting));
   }
 
   std::optional<std::string> DateSeparatorSetting() override {
@@ -332,7 +333,8 @@ class PosixPlatform final : public Platform {
     // takes only the room it needs.
     if (encoded_.size() < 4 * needed) encoded_.resize(4 * needed);
     char* out = encoded_.data();
-    for (std::size_t i = 0; i < needed; ++i) out = PutWeight(out, static_cast<std::uint32_t>(weights_[i]));
+    for (std::size_t i = 0; i < needed; ++i)
+      out = PutWeight(out, static_cast<std::uint32_t>(weights_[i]));
     return std::string(encoded_.data(), out);
   }
 
@@ -374,7 +376,7 @@ class PosixPlatform final : public Platform {
   }
 
   bool WriteToFile(FileHandle file, const char* data, std::size_t size,
-                 std::size_t& written) override {
+                   std::size_t& written) override {
     // One request may be cut by the kernel (at about 2 GiB, or on a signal); the
     // rest is sent until it is all out or the system refuses.
     written = 0;
@@ -454,8 +456,8 @@ class PosixPlatform final : public Platform {
     if (file < 0) return;
     struct stat status {};
     // A run that still writes its temporary file holds its lock.
-    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && flock(file, LOCK_EX | LOCK_NB) == 0 &&
-        StillNames(path, file)) {
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
+        flock(file, LOCK_EX | LOCK_NB) == 0 && StillNames(path, file)) {
       unlink(path.c_str());
     }
     close(file);

@@ -20,62 +20,9 @@ bool IsDelimiter(unsigned char byte) { return byte == '\\' || byte == ':'; }
 // The most UTF-16 units a path of the wide calls holds, its NUL included.
 constexpr std::size_t kLongestPath = 32768;
 
-// Writes the UTF-8 form of `wide` to `out`: at most `room` bytes, never part of a
-// character. An unpaired surrogate, which NTFS names may hold, gets the three-byte
-// form of its value, so that different names stay different. Returns the bytes written.
-std::size_t PutUtf8(std::wstring_view wide, char* out, std::size_t room) {
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t code = wide[i];
-    const bool pair = code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() &&
-                      wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
-    if (pair) code = 0x10000 + ((code - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
-    const std::size_t size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-    if (room - length < size) break;
-    static constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    for (std::size_t k = size - 1; k > 0; --k) {
-      out[length + k] = static_cast<char>(0x80 | (code & 0x3F));
-      code >>= 6;
-    }
-    out[length] = static_cast<char>(kLead[size] | code);
-    length += size;
-    if (pair) ++i;
-  }
-  return length;
-}
+std::string Utf8(std::wstring_view wide) { return Utf8FromUtf16(wide); }
 
-// Writes the UTF-16 form of UTF-8 `text` (unpaired surrogates included) to `out`,
-// which has room for text.size() units; a byte that starts no character becomes
-// U+FFFD. Returns the units written.
-std::size_t PutUtf16(std::string_view text, wchar_t* out) {
-  std::size_t length = 0;
-  while (!text.empty()) {
-    NameCharacter character = ReadUtf8Character(text, true);
-    if (character.code_point == kNoCharacter) character.code_point = 0xFFFD;
-    char32_t code = character.code_point;
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out[length++] = static_cast<wchar_t>(0xD800 + (code >> 10));
-      out[length++] = static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-    } else {
-      out[length++] = static_cast<wchar_t>(code);
-    }
-    text.remove_prefix(character.length);
-  }
-  return length;
-}
-
-std::string Utf8(std::wstring_view wide) {
-  std::string text(3 * wide.size(), '\0');
-  text.resize(PutUtf8(wide, text.data(), text.size()));
-  return text;
-}
-
-std::wstring Utf16(std::string_view text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(PutUtf16(text, wide.data()));
-  return wide;
-}
+std::wstring Utf16(std::string_view text) { return Utf16FromUtf8<wchar_t>(text); }
 
 // Names compare as the file system compares them: without regard to case, by the
 // system's own upper-case table.
@@ -91,8 +38,10 @@ bool IsSameName(std::string_view a, std::string_view b) {
       equal = equal && lower(x) == lower(y);
     }
     if (ascii) return equal;
-  } else if (std::all_of(a.begin(), a.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
-             std::all_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  } else if (std::all_of(a.begin(), a.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+             std::all_of(b.begin(), b.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     return false;
   }
   const std::wstring wide_a = Utf16(a);
@@ -119,8 +68,8 @@ std::string RandomTag(std::size_t count) {
   static std::uint64_t state = 0;
   LARGE_INTEGER counter{};
   QueryPerformanceCounter(&counter);
-  state += static_cast<std::uint64_t>(counter.QuadPart) ^ (std::uint64_t{GetCurrentProcessId()} << 32) ^
-           GetTickCount64();
+  state += static_cast<std::uint64_t>(counter.QuadPart) ^
+           (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
   std::string tag;
   static constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   while (tag.size() < count) {
@@ -129,7 +78,8 @@ std::string RandomTag(std::size_t count) {
     mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
     mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
     mixed ^= mixed >> 31;
-    for (int i = 0; i < 8 && tag.size() < count; ++i, mixed >>= 8) tag += kCharacters[(mixed & 0xFF) % 36];
+    for (int i = 0; i < 8 && tag.size() < count; ++i, mixed >>= 8)
+      tag += kCharacters[(mixed & 0xFF) % 36];
   }
   return tag;
 }
@@ -175,7 +125,8 @@ class Win32FolderListing final : public FolderListing {
  public:
   // An enumeration whose first entry `first` already holds; no handle means the
   // pattern matched nothing.
-  Win32FolderListing(HANDLE find, const WIN32_FIND_DATAW& first, std::string ending, std::string also_starting)
+  Win32FolderListing(HANDLE find, const WIN32_FIND_DATAW& first, std::string ending,
+                     std::string also_starting)
       : find_(find),
         data_(first),
         first_pending_(find != INVALID_HANDLE_VALUE),
@@ -242,9 +193,7 @@ class Win32Platform final : public Platform {
 
   void RemoveFile(const std::string& path) override { DeleteFileW(SystemPath(path).c_str()); }
 
-  std::string FullPath(const std::string& path) override {
-    return Utf8(FullWidePath(Utf16(path)));
-  }
+  std::string FullPath(const std::string& path) override { return Utf8(FullWidePath(Utf16(path))); }
 
   std::string ErrorText(int code) override {
     wchar_t text[1024];
@@ -254,13 +203,12 @@ class Win32Platform final : public Platform {
     return Utf8({text, length});
   }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& pattern, std::string_view also_starting,
-                                            int& error) override {
+  std::unique_ptr<FolderListing> OpenFolder(const std::string& folder, std::string_view ending,
+                                            std::string_view also_starting, int& error) override {
     // Every name is listed and the ending checked here, so that the same pass also
     // meets the names that start with `also_starting`.
-    const std::size_t star = pattern.rfind('*');
     WIN32_FIND_DATAW first{};
-    const HANDLE find = FindFirstFileW(SystemPath(pattern.substr(0, star + 1)).c_str(), &first);
+    const HANDLE find = FindFirstFileW(SystemPath(folder + "*").c_str(), &first);
     if (find == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code != ERROR_FILE_NOT_FOUND) {
@@ -268,11 +216,12 @@ class Win32Platform final : public Platform {
         return nullptr;
       }
     }
-    std::string ending = pattern.substr(star + 1);
-    for (char& c : ending) {
+    std::string lower_ending(ending);
+    for (char& c : lower_ending) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    return std::make_unique<Win32FolderListing>(find, first, std::move(ending), std::string(also_starting));
+    return std::make_unique<Win32FolderListing>(find, first, std::move(lower_ending),
+                                                std::string(also_starting));
   }
 
   std::optional<std::string> DateSeparatorSetting() override {
@@ -320,7 +269,8 @@ class Win32Platform final : public Platform {
     while (written < size) {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - written, 0x7FFFF000));
       DWORD done = 0;
-      if (!WriteFile(reinterpret_cast<HANDLE>(file), data + written, chunk, &done, nullptr)) return false;
+      if (!WriteFile(reinterpret_cast<HANDLE>(file), data + written, chunk, &done, nullptr))
+        return false;
       written += done;
       if (done < chunk) return false;
     }
@@ -349,16 +299,19 @@ class Win32Platform final : public Platform {
     }
   }
 
-  bool SyncFile(FileHandle file) override { return FlushFileBuffers(reinterpret_cast<HANDLE>(file)) != 0; }
+  bool SyncFile(FileHandle file) override {
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(file)) != 0;
+  }
 
   int RefusalToReplace(const std::string& path) override {
-    const HANDLE file = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
-      return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : static_cast<int>(code);
+      return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0
+                                                                          : static_cast<int>(code);
     }
     BY_HANDLE_FILE_INFORMATION information{};
     const bool known = GetFileInformationByHandle(file, &information) != 0;
@@ -366,7 +319,8 @@ class Win32Platform final : public Platform {
     CloseHandle(file);
     if (!known) return static_cast<int>(code);
     // Folders, links and read-only files are refused as a create over them would be.
-    constexpr DWORD kRefused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    constexpr DWORD kRefused =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
     if ((information.dwFileAttributes & kRefused) != 0) return ERROR_ACCESS_DENIED;
     if (information.nNumberOfLinks > 1) return ERROR_TOO_MANY_LINKS;
     return 0;
@@ -379,9 +333,11 @@ class Win32Platform final : public Platform {
     // replace until it closes the file; readers seldom hold it long.
     const ULONGLONG start = GetTickCount64();
     for (;;) {
-      if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+      if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
       const DWORD code = GetLastError();
-      if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || GetTickCount64() - start >= 1000) {
+      if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) ||
+          GetTickCount64() - start >= 1000) {
         error = static_cast<int>(code);
         return false;
       }
@@ -391,17 +347,18 @@ class Win32Platform final : public Platform {
 
   void RemoveLeftover(const std::string& path) override {
     // Opened alone, or not at all while the run that made it has it open.
-    const HANDLE file = CreateFileW(SystemPath(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file =
+        CreateFileW(SystemPath(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
 
   void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {
     HMODULE holder = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(address), &holder)) {
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<LPCWSTR>(address), &holder)) {
       holder = GetModuleHandleW(nullptr);
     }
     offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(holder);
@@ -410,11 +367,11 @@ class Win32Platform final : public Platform {
     const DWORD length = GetModuleFileNameW(holder, path, kLongestPath);
     std::size_t start = std::min<std::size_t>(length, kLongestPath);
     const std::size_t end = start;
-    while (start > 0 && !(path[start - 1] < 0x80 &&
-                          IsDelimiter(static_cast<unsigned char>(path[start - 1])))) {
+    while (start > 0 &&
+           !(path[start - 1] < 0x80 && IsDelimiter(static_cast<unsigned char>(path[start - 1])))) {
       --start;
     }
-    module[PutUtf8({path + start, end - start}, module, module_size - 1)] = '\0';
+    module[PutUtf8(std::wstring_view(path + start, end - start), module, module_size - 1)] = '\0';
   }
 
   std::size_t ToConsoleCodePage(char* text, std::size_t length) override {

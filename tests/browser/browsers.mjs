@@ -1,97 +1,24 @@
 // Headless Chromium and Firefox ESR from Debian, driven over their own remote protocols
-// (Chromium's DevTools protocol, Firefox's WebDriver BiDi) with nothing but Node.js:
+// (Chromium's DevTools protocol, Firefox's WebDriver BiDi) with Node.js and its ws module:
 // each browser opens a page, evaluates expressions in it, and records the dialogs
 // that anything in the page opened.
 import { spawn } from 'node:child_process';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
-import http from 'node:http';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 
 const kCommandTimeoutMs = 60000;
 
-// A WebSocket client for text messages: enough for a browser's remote protocol on
-// the loopback interface.
-class WebSocketConnection {
-  static open(url) {
-    const { hostname, port, pathname } = new URL(url);
-    return new Promise((resolve, reject) => {
-      const request = http.request({
-        hostname, port, path: pathname,
-        headers: { Connection: 'Upgrade', Upgrade: 'websocket', 'Sec-WebSocket-Version': '13',
-                   'Sec-WebSocket-Key': crypto.randomBytes(16).toString('base64') },
-      });
-      request.on('upgrade', (response, socket, head) => resolve(new WebSocketConnection(socket, head)));
-      request.on('response', (response) => reject(new Error(`${url}: HTTP ${response.statusCode}`)));
-      request.on('error', reject);
-      request.end();
-    });
-  }
+// Debian's node-ws, found through NODE_PATH.
+const WebSocket = createRequire(import.meta.url)('ws');
 
-  constructor(socket, head) {
-    this.socket = socket;
-    this.received = head;
-    this.fragments = [];
-    this.onMessage = () => {};
-    socket.on('data', (data) => {
-      this.received = Buffer.concat([this.received, data]);
-      this.readFrames();
-    });
-  }
-
-  send(text) {
-    const payload = Buffer.from(text, 'utf8');
-    const length = payload.length;
-    const header = length < 126 ? Buffer.from([0x81, 0x80 | length])
-                 : length < 65536 ? Buffer.from([0x81, 0x80 | 126, length >> 8, length & 0xff])
-                 : Buffer.concat([Buffer.from([0x81, 0x80 | 127]), bigEndian64(length)]);
-    // A client masks every frame it sends.
-    const mask = crypto.randomBytes(4);
-    for (let i = 0; i < length; ++i) payload[i] ^= mask[i % 4];
-    this.socket.write(Buffer.concat([header, mask, payload]));
-  }
-
-  readFrames() {
-    for (;;) {
-      if (this.received.length < 2) return;
-      const opcode = this.received[0] & 0x0f;
-      const final = (this.received[0] & 0x80) !== 0;
-      let length = this.received[1] & 0x7f;
-      let start = 2;
-      if (length === 126) {
-        if (this.received.length < 4) return;
-        length = this.received.readUInt16BE(2);
-        start = 4;
-      } else if (length === 127) {
-        if (this.received.length < 10) return;
-        length = Number(this.received.readBigUInt64BE(2));
-        start = 10;
-      }
-      if (this.received.length < start + length) return;
-      const payload = this.received.subarray(start, start + length);
-      this.received = this.received.subarray(start + length);
-      if (opcode === 0x9) {
-        this.socket.write(Buffer.concat([Buffer.from([0x8a, 0x80 | payload.length]), Buffer.alloc(4), payload]));
-      } else if (opcode === 0x1 || opcode === 0x0) {
-        this.fragments.push(payload);
-        if (final) {
-          const message = Buffer.concat(this.fragments).toString('utf8');
-          this.fragments = [];
-          this.onMessage(JSON.parse(message));
-        }
-      }
-    }
-  }
-
-  close() {
-    this.socket.destroy();
-  }
-}
-
-function bigEndian64(value) {
-  const buffer = Buffer.alloc(8);
-  buffer.writeBigUInt64BE(BigInt(value));
-  return buffer;
+// A WebSocket connection to a browser's remote protocol, once it is open.
+function connect(url) {
+  return new Promise((resolve, reject) => {
+    const socket = new WebSocket(url, { perMessageDeflate: false, maxPayload: 0 });
+    socket.once('open', () => resolve(socket));
+    socket.once('error', reject);
+  });
 }
 
 // Starts `program` and waits until it names its remote-protocol address on standard
@@ -120,7 +47,8 @@ class RemoteProtocol {
     this.nextId = 1;
     this.pending = new Map();
     this.listeners = [];
-    connection.onMessage = (message) => {
+    connection.on('message', (data) => {
+      const message = JSON.parse(data.toString());
       const waiting = this.pending.get(message.id);
       if (waiting !== undefined && (message.result !== undefined || message.error !== undefined ||
                                     message.type === 'success' || message.type === 'error')) {
@@ -134,7 +62,7 @@ class RemoteProtocol {
       } else {
         for (const listener of this.listeners) listener(message);
       }
-    };
+    });
   }
 
   command(method, params, extra = {}) {
@@ -160,7 +88,7 @@ class RemoteBrowser {
 
   async stop() {
     await this.protocol.command(this.closeCommand, {}).catch(() => {});
-    this.protocol.connection.close();
+    this.protocol.connection.terminate();
     if (this.child.exitCode !== null || this.child.signalCode !== null) return;
     const killer = setTimeout(() => this.child.kill('SIGKILL'), 10000);
     await new Promise((resolve) => this.child.on('exit', resolve));
@@ -178,7 +106,7 @@ export class Chromium extends RemoteBrowser {
       '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
       '--remote-debugging-port=0', 'about:blank'], /DevTools listening on (ws:\/\/\S+)/);
-    const browser = new Chromium(child, new RemoteProtocol(await WebSocketConnection.open(address)));
+    const browser = new Chromium(child, new RemoteProtocol(await connect(address)));
     const { targetId } = await browser.protocol.command('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await browser.protocol.command('Target.attachToTarget', { targetId, flatten: true });
     browser.sessionId = sessionId;
@@ -230,7 +158,7 @@ export class Firefox extends RemoteBrowser {
     const { child, address } = await launch('/usr/bin/firefox-esr', [
       '--headless', '--no-remote', '--profile', profile, '--remote-debugging-port=0', 'about:blank'],
       /WebDriver BiDi listening on (ws:\/\/\S+)/);
-    const browser = new Firefox(child, new RemoteProtocol(await WebSocketConnection.open(`${address}/session`)));
+    const browser = new Firefox(child, new RemoteProtocol(await connect(`${address}/session`)));
     await browser.protocol.command('session.new', { capabilities: {} });
     await browser.protocol.command('session.subscribe', { events: ['browsingContext.userPromptOpened'] });
     browser.protocol.listeners.push((message) => {

@@ -16,18 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "index_lines.h"
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kMarch2009 = 1236236642;  // 2009-03-05 07:04:02 UTC
-constexpr std::int64_t kYear2040 = 2208988800;   // 2040-01-01 00:00:00 UTC
-
-std::string Line(const std::string& date, const std::string& name) {
-  return date + " <a href=\"" + name + "\">" + name + "</a><br>\r\n";
-}
+constexpr std::int64_t kYear2040 = 2208988800;  // 2040-01-01 00:00:00 UTC
 
 void SetTimes(const std::string& path, std::int64_t access, std::int64_t modification) {
   const timespec times[2] = {{static_cast<std::time_t>(access), 0},
@@ -35,13 +32,13 @@ void SetTimes(const std::string& path, std::int64_t access, std::int64_t modific
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-// The link targets of an index, in its order.
+// The names of an index's documents, in its order.
 std::vector<std::string> ListedNames(const std::string& index) {
   std::vector<std::string> names;
-  for (std::size_t at = index.find("href=\""); at != std::string::npos;
-       at = index.find("href=\"", at)) {
-    at += 6;
-    names.push_back(index.substr(at, index.find('"', at) - at));
+  const auto lines = ReadIndexLines(index);
+  EXPECT_TRUE(lines) << "not an index";
+  if (lines) {
+    for (const IndexLine& line : *lines) names.push_back(line.name);
   }
   return names;
 }
@@ -73,12 +70,13 @@ std::string IndexWrittenBy(const std::string& program, const std::vector<std::st
 // build has been found to write the same.
 std::string SameIndexOfBoth(const TempFolder& folder, const std::vector<std::string>& environment,
                             std::optional<std::int64_t> program_time = std::nullopt) {
-  const std::string native = IndexWrittenBy(PAGEINDEX_BINARY, {}, folder, environment, program_time);
+  const std::string native =
+      IndexWrittenBy(PAGEINDEX_BINARY, {}, folder, environment, program_time);
   const std::string build = TargetBuild();
   EXPECT_FALSE(build.empty()) << "PAGEINDEX_TARGET_BUILD names no build";
   if (build.empty()) return native;
-  const std::string target =
-      IndexWrittenBy(build + "/pageindex", {build + "/target-run"}, folder, environment, program_time);
+  const std::string target = IndexWrittenBy(build + "/pageindex", {build + "/target-run"}, folder,
+                                            environment, program_time);
   EXPECT_EQ(target, native) << environment[1] << " " << environment[2];
   return native;
 }
@@ -87,11 +85,9 @@ TEST(CrossArchitecture, DatesFrom1900To2108AreClampedAlike) {
   TempFolder folder;
   const std::pair<const char*, std::int64_t> documents[] = {
       {"t1900.html", -2208988800},  // 1900-01-01 00:00:00: before 1901, clamped to 1980
-      {"t1970.html", 0},
-      {"t1979.html", 315532799},  // 1979-12-31 23:59:59
+      {"t1970.html", 0},           {"t1979.html", 315532799},  // 1979-12-31 23:59:59
       {"t2038a.html", 2147483647},  // 2038-01-19 03:14:07, the last second of 32 bits
-      {"t2038b.html", 2147483648},
-      {"t2040.html", kYear2040},
+      {"t2038b.html", 2147483648}, {"t2040.html", kYear2040},
       {"t2100.html", 4107585600},  // 2100-03-01 12:00:00
       {"t2107.html", 4354819198},  // 2107-12-31 23:59:58, the last time listed as it is
       {"t2108.html", 4354819200},  // 2108-01-01 00:00:00: clamped to 2107
@@ -136,8 +132,8 @@ TEST(CrossArchitecture, DocumentsOfOneTimeAreOrderedByTheLocalesCollation) {
   TempFolder folder;
   // Letters that English and Swedish order differently, case, and names that share a
   // long stem, whose order the collation keys' last bytes decide.
-  for (const char* name : {"z", "\xC3\xA4", "\xC3\x84x", "a", "B", "b", "\xC3\xB6", "o",
-                           "\xC3\xA5", "\xC3\xA9", "e", "w", "v", "a\xFF"}) {
+  for (const char* name : {"z", "\xC3\xA4", "\xC3\x84x", "a", "B", "b", "\xC3\xB6", "o", "\xC3\xA5",
+                           "\xC3\xA9", "e", "w", "v", "a\xFF"}) {
     WriteDocument(folder / (std::string(name) + ".html"), "x", kMarch2009);
   }
   const std::string stem = "\xC3\xB6" + std::string(199, 'k');

@@ -1,0 +1,54 @@
+#include "entry_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link_markup.h"
+#include "same_time_order.h"
+
+namespace {
+
+constexpr std::size_t kNameChunkSize = 256 * 1024;
+
+}  // namespace
+
+EntryList::EntryList(Platform& platform) : platform_(platform) {}
+
+void EntryList::AddFile(std::string_view name, PackedFileTime time) {
+  const SortKey key = RenderSortKey(ToDateTimeValue(time));
+  if (chunk_free_ == nullptr || name.size() > chunk_room_) {
+    const std::size_t size = std::max(kNameChunkSize, name.size());
+    name_chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    chunk_free_ = name_chunks_.back().get();
+    chunk_room_ = size;
+  }
+  std::memcpy(chunk_free_, name.data(), name.size());
+  entries_.push_back(
+      {chunk_free_, key, static_cast<std::uint16_t>(name.size()), IsPlainName(name)});
+  chunk_free_ += name.size();
+  chunk_room_ -= name.size();
+}
+
+std::span<const IndexEntry> EntryList::Order() {
+  const auto by_key = [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; };
+  if (!std::is_sorted(entries_.begin(), entries_.end(), by_key)) {
+    std::sort(entries_.begin(), entries_.end(), by_key);
+  }
+  // Entries of one time share the sort key, the display date and the link opening,
+  // and the rest of their lines comes down to their names.
+  const CollationKeyOf key_of = [this](std::string_view name) {
+    return platform_.CollationKey(name);
+  };
+  for (auto run = entries_.begin(); run != entries_.end();) {
+    auto end =
+        std::find_if(run, entries_.end(), [&](const IndexEntry& e) { return e.key != run->key; });
+    if (end - run > 1) OrderSameTime({run, end}, key_of);
+    run = end;
+  }
+  entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                             [](const IndexEntry& a, const IndexEntry& b) {
+                               return a.key == b.key && a.Name() == b.Name();
+                             }),
+                 entries_.end());
+  return entries_;
+}

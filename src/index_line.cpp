@@ -1,0 +1,74 @@
+#include "index_line.h"
+
+#include <cstring>
+
+#include "link_markup.h"
+
+namespace {
+
+constexpr std::string_view kLinkOpening = " <a href=\"";
+constexpr std::string_view kLinkMiddle = "\">";
+constexpr std::string_view kLinkClose = "</a><br>";
+
+char* Put(std::string_view text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// Everything of an entry's line after the link opening: target, middle, text, close.
+std::size_t RestOfLineLength(const IndexEntry& entry, Platform& platform) {
+  const std::string_view name = entry.Name();
+  const std::size_t escaped =
+      entry.plain ? 2 * name.size() : LinkTargetLength(name) + LinkTextLength(name, platform);
+  return escaped + kLinkMiddle.size() + kLinkClose.size();
+}
+
+char* WriteRestOfLine(const IndexEntry& entry, Platform& platform, char* out) {
+  const std::string_view name = entry.Name();
+  out = entry.plain ? Put(name, out) : WriteLinkTarget(name, out);
+  out = Put(kLinkMiddle, out);
+  out = entry.plain ? Put(name, out) : WriteLinkText(name, platform, out);
+  return Put(kLinkClose, out);
+}
+
+// The display date holds digits and, between its fields, the separator.
+char* WriteDisplayDate(const SortKey& key, std::string_view separator, char* out) {
+  if (separator.size() <= 1) {
+    const DisplayDate date = RenderDisplayDate(key, separator.empty() ? '\0' : separator.front());
+    return Put({date.text.data(), date.length}, out);
+  }
+  const DisplayDate date = RenderDisplayDate(key, '/');
+  for (std::size_t i = 0; i < date.length; ++i) {
+    if (date.text[i] == '/') {
+      out = Put(separator, out);
+    } else {
+      *out++ = date.text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_separator,
+                             Platform& platform) {
+  return 8 + 2 * date_separator.size() + kLinkOpening.size() + RestOfLineLength(entry, platform);
+}
+
+char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, Platform& platform,
+                      char* out) {
+  out = WriteDisplayDate(entry.key, date_separator, out);
+  out = Put(kLinkOpening, out);
+  return WriteRestOfLine(entry, platform, out);
+}
+
+OutputList::OutputList(Platform& platform, char date_separator)
+    : platform_(platform), date_separator_(DateSeparatorText(date_separator, platform)) {}
+
+std::size_t OutputList::Length(std::size_t index) const {
+  return IndexEntryLength(At(index), date_separator_, platform_);
+}
+
+char* OutputList::Copy(std::size_t index, char* out) const {
+  return WriteIndexEntry(At(index), date_separator_, platform_, out);
+}

@@ -1,0 +1,42 @@
+// One line of the index: a document's display date and its link, and the output
+// list that hands the lines to the index file writer, newest first.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "entry_list.h"
+#include "index_writer.h"
+#include "platform/platform.h"
+
+// The length of an entry's line: display date with `date_separator` (text made by
+// DateSeparatorText), " <a href=\"", target, "\">", text, "</a><br>".
+std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_separator,
+                             Platform& platform);
+// Writes an entry's line to `out` (IndexEntryLength bytes); returns the end.
+char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, Platform& platform,
+                      char* out);
+
+// The lines of the index file: the entries of an entry list, newest first.
+class OutputList final : public IndexLines {
+ public:
+  // An empty output list whose dates use `date_separator` ('\0' for none) and whose
+  // names are read in the character set of `platform`.
+  OutputList(Platform& platform, char date_separator);
+  // Puts `entries` in order and takes its entries, from its last to its first. The
+  // lines refer to the list's entries: `entries` must outlive them and stay unchanged.
+  void FillFrom(EntryList& entries) { entries_ = entries.Order(); }
+
+  std::size_t Count() const override { return entries_.size(); }
+  std::size_t Length(std::size_t index) const override;
+  char* Copy(std::size_t index, char* out) const override;
+
+ private:
+  const IndexEntry& At(std::size_t index) const { return entries_[entries_.size() - 1 - index]; }
+
+  Platform& platform_;
+  std::string date_separator_;
+  std::span<const IndexEntry> entries_;
+};
