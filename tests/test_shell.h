@@ -14,7 +14,7 @@ RunResult RunShell(const std::string& script, const std::string& working_folder)
 std::string Traced(const std::string& options, const std::string& log, const std::string& command);
 
 // Shell commands that run `command` under strace (tracing into `log`), pause it in the
-// system call that `pause` selects (an inject spec without its action, e.g.
+// system call that `pause` selects (strace's injection target without its action, e.g.
 // "readlink:when=1"), run `change` once the trace shows the pause, then let the program
 // go on at once and wait for it: the commands' exit status is the program's. The pause
 // lasts until the change is made, however busy the machine (at most ten minutes); a
