@@ -15,7 +15,13 @@ constexpr std::size_t kNameChunkSize = 256 * 1024;
 EntryList::EntryList(Platform& platform) : platform_(platform) {}
 
 void EntryList::AddFile(std::string_view name, PackedFileTime time) {
-  const SortKey key = RenderSortKey(ToDateTimeValue(time));
+  // Documents often share their time (an unpacked archive, a generated site). A time of
+  // 0, where the list starts, is no date: it is converted every time, and so reported.
+  if (time != last_time_ || time == 0) {
+    last_key_ = RenderSortKey(ToDateTimeValue(time));
+    last_time_ = time;
+  }
+  const SortKey key = last_key_;
   if (chunk_free_ == nullptr || name.size() > chunk_room_) {
     const std::size_t size = std::max(kNameChunkSize, name.size());
     name_chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));

@@ -49,4 +49,7 @@ class EntryList {
   char* chunk_free_ = nullptr;
   std::size_t chunk_room_ = 0;
   std::vector<IndexEntry> entries_;
+  // The time of the document added last and its sort key.
+  PackedFileTime last_time_ = 0;
+  SortKey last_key_{0};
 };
