@@ -69,10 +69,13 @@ bool GetRunningFileStatus(struct stat& status) {
   return known;
 }
 
+bool IsSameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool IsRunningFile(const struct stat& status) {
   struct stat running {};
-  return GetRunningFileStatus(running) && running.st_dev == status.st_dev &&
-         running.st_ino == status.st_ino;
+  return GetRunningFileStatus(running) && IsSameFile(running, status);
 }
 
 // The error code under which an index file just opened is refused, or 0 when it is
@@ -84,10 +87,6 @@ int RefusalOfIndexFile(int file) {
   if (status.st_uid != geteuid()) return EACCES;
   if (status.st_nlink != 1) return EMLINK;
   return 0;
-}
-
-bool IsSameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // True when `path` still names the file open as `file`.
