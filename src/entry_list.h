@@ -9,20 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "date_text.h"
+#include "index_entry.h"
 #include "platform/platform.h"
-
-// One document of the index: its name and the sort key of its last-write time.
-// The name's bytes belong to the entry list; `plain` tells that the name is printable
-// ASCII that its line holds unchanged.
-struct IndexEntry {
-  const char* name;
-  SortKey key;
-  std::uint16_t name_length;
-  bool plain;
-  // The document's name, as the folder listing gave it.
-  std::string_view Name() const { return {name, name_length}; }
-};
 
 // The documents found by the scan. The index's order: by sort key, then by name under
 // the locale's case-insensitive collation, then by the name's bytes, so that names

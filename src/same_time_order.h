@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "entry_list.h"
+#include "index_entry.h"
 
 // The collation key of a name (see Platform::CollationKey).
 using CollationKeyOf = std::function<std::string(std::string_view name)>;
