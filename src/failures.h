@@ -1,19 +1,18 @@
-// The program's failure classes and the failure report written when one escapes the run.
+// The program's failure classes: every failure the program raises is one of them.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <exception>
 #include <string>
 #include <utility>
 
 // Root of every failure the program raises: a class name, a message and the code
 // address of the call that raised it.
-class Exception {
+class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
-  virtual ~Exception() = default;
-  Exception(const Exception&) = default;
-  Exception& operator=(const Exception&) = default;
+
+  // The message, for code that knows only standard exceptions.
+  const char* what() const noexcept override { return message_.c_str(); }
 
   // The failure's class name as the report shows it, e.g. "EFCreateError".
   virtual const char* ClassName() const { return "Exception"; }
@@ -67,24 +66,3 @@ template <class E>
 // stops ("." and the ideographic "。") are removed, so "Access denied.\r\n" becomes
 // "Access denied".
 std::string TrimErrorText(std::string text);
-
-// Room for one failure report, including its terminating NUL.
-inline constexpr std::size_t kFailureReportSize = 1024;
-
-// Composes the report "Exception <class> in module <module> at <offset>." CR LF
-// "<message>" with "." added unless it is empty or ends in one, CR LF. Uses no
-// dynamic memory; a report too long for the buffer is cut in its message, never in
-// its line ends. Returns the report's length.
-std::size_t ComposeFailureReport(const char* class_name, const char* module, std::uintptr_t offset,
-                                 const std::string& message, char (&report)[kFailureReportSize]);
-
-// Sets memory aside from start-up on for raising and reporting a failure once memory
-// is exhausted: the first allocation that fails gives it back before std::bad_alloc is
-// raised. False when even that memory cannot be had.
-bool SetMemoryAsideForFailures();
-
-class Platform;
-
-// Writes the report of `failure` to the standard error stream, then the closing
-// empty line. Uses no dynamic memory.
-void ReportFailure(const Exception& failure, Platform& platform);

@@ -100,6 +100,9 @@ inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 // The number of random characters that end a temporary file's name.
 inline constexpr std::size_t kTemporaryTagLength = 12;
 
+// Room for one failure report, including its terminating NUL.
+inline constexpr std::size_t kFailureReportSize = 1024;
+
 // A handle to an open file; kNoFile stands for none.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
