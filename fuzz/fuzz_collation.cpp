@@ -88,10 +88,10 @@ std::string SwapAsciiCase(std::string text) {
 
 // The names of an index listed at one time, in the order the listing gives them.
 std::vector<std::string> ListedOrder(Platform& platform, const std::vector<std::string>& names) {
-  EntryList entries(platform);
+  EntryList entries;
   for (const std::string& name : names) entries.AddFile(name, 0x3A650000);  // 5 March 2009
   std::vector<std::string> listed;
-  for (const IndexEntry& entry : entries.Order()) listed.emplace_back(entry.Name());
+  for (const IndexEntry& entry : entries.Order(platform)) listed.emplace_back(entry.Name());
   return listed;
 }
 

@@ -18,8 +18,7 @@
 // name, same time) is listed once.
 class EntryList {
  public:
-  // An empty list that collates with the locale of `platform`.
-  explicit EntryList(Platform& platform);
+  EntryList() = default;
   EntryList(const EntryList&) = delete;
   EntryList& operator=(const EntryList&) = delete;
 
@@ -27,12 +26,12 @@ class EntryList {
   // at most a few hundred). Raises EConvertError, leaving the list unchanged, when
   // `time` holds no valid date or time.
   void AddFile(std::string_view name, PackedFileTime time);
-  // Sorts the entries into the index's order and drops repeated ones; returns them,
-  // oldest first. The view is valid until the list changes or ends.
-  std::span<const IndexEntry> Order();
+  // Sorts the entries into the index's order, names of one time by the collation of
+  // the locale of `platform`, and drops repeated ones; returns them, oldest first. The
+  // view is valid until the list changes or ends.
+  std::span<const IndexEntry> Order(Platform& platform);
 
  private:
-  Platform& platform_;
   std::vector<std::unique_ptr<char[]>> name_chunks_;
   char* chunk_free_ = nullptr;
   std::size_t chunk_room_ = 0;

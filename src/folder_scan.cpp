@@ -1,5 +1,7 @@
 #include "folder_scan.h"
 
+#include <memory>
+
 #include "failures.h"
 
 namespace {
@@ -10,45 +12,34 @@ constexpr std::string_view kDocumentEnding = ".html";
 constexpr std::uint32_t kExcludedAttributes =
     kAttributeHidden | kAttributeSystem | kAttributeVolumeLabel | kAttributeDirectory;
 
+[[noreturn]] void RaiseCannotList(const std::string& folder, int error, Platform& platform) {
+  Raise<EOSError>("Cannot list folder \"" + folder + "\". " +
+                  TrimErrorText(platform.ErrorText(error)));
+}
+
 }  // namespace
 
-bool FolderScan::Start(const std::string& program_folder, const std::string& temporary_prefix) {
-  program_folder_ = program_folder;
+std::vector<std::string> ScanFolder(Platform& platform, const std::string& program_folder,
+                                    const std::string& temporary_prefix,
+                                    const std::function<void(const FoundFile& file)>& found) {
   int error = 0;
-  listing_ = platform_.OpenFolder(program_folder, kDocumentEnding, temporary_prefix, error);
-  if (!listing_) RaiseCannotList(error);
-  if (Deliver()) return true;
-  Close();
-  return false;
-}
-
-bool FolderScan::Next() { return Deliver(); }
-
-bool FolderScan::Deliver() {
-  int result = 0;
+  const std::unique_ptr<FolderListing> listing =
+      platform.OpenFolder(program_folder, kDocumentEnding, temporary_prefix, error);
+  if (!listing) RaiseCannotList(program_folder, error, platform);
+  std::vector<std::string> temporaries;
   for (;;) {
-    entry_.name = {};
-    entry_.unexamined = false;
-    result = listing_->Next(entry_);
-    if (result != 0) break;
-    if (entry_.unexamined) {
-      temporaries_.emplace_back(entry_.name);
-    } else if ((entry_.attributes & kExcludedAttributes) == 0) {
-      break;
+    FolderEntry entry;
+    const int result = listing->Next(entry);
+    if (result == kEndOfFolder) return temporaries;
+    if (result != 0 && !entry.name.empty()) {
+      Raise<EOSError>("Cannot examine \"" + program_folder + std::string(entry.name) + "\". " +
+                      TrimErrorText(platform.ErrorText(result)));
+    }
+    if (result != 0) RaiseCannotList(program_folder, result, platform);
+    if (entry.unexamined) {
+      temporaries.emplace_back(entry.name);
+    } else if ((entry.attributes & kExcludedAttributes) == 0) {
+      found({entry.name, entry.time});
     }
   }
-  if (result == kEndOfFolder) return false;
-  if (result != 0 && !entry_.name.empty()) {
-    Raise<EOSError>("Cannot examine \"" + program_folder_ + std::string(entry_.name) + "\". " +
-                    TrimErrorText(platform_.ErrorText(result)));
-  }
-  if (result != 0) RaiseCannotList(result);
-  current_.name = entry_.name;
-  current_.time = entry_.time;
-  return true;
-}
-
-void FolderScan::RaiseCannotList(int error) {
-  Raise<EOSError>("Cannot list folder \"" + program_folder_ + "\". " +
-                  TrimErrorText(platform_.ErrorText(error)));
 }

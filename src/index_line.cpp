@@ -62,8 +62,10 @@ char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, 
   return WriteRestOfLine(entry, platform, out);
 }
 
-OutputList::OutputList(Platform& platform, char date_separator)
-    : platform_(platform), date_separator_(DateSeparatorText(date_separator, platform)) {}
+OutputList::OutputList(std::span<const IndexEntry> entries, Platform& platform, char date_separator)
+    : platform_(platform),
+      date_separator_(DateSeparatorText(date_separator, platform)),
+      entries_(entries) {}
 
 std::size_t OutputList::Length(std::size_t index) const {
   return IndexEntryLength(At(index), date_separator_, platform_);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "entry_list.h"
+#include "index_entry.h"
 #include "index_writer.h"
 #include "platform/platform.h"
 
@@ -22,12 +22,11 @@ char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, 
 // The lines of the index file: the entries of an entry list, newest first.
 class OutputList final : public IndexLines {
  public:
-  // An empty output list whose dates use `date_separator` ('\0' for none) and whose
-  // names are read in the character set of `platform`.
-  OutputList(Platform& platform, char date_separator);
-  // Puts `entries` in order and takes its entries, from its last to its first. The
-  // lines refer to the list's entries: `entries` must outlive them and stay unchanged.
-  void FillFrom(EntryList& entries) { entries_ = entries.Order(); }
+  // The lines of `entries` (in the index's order, oldest first), from the last to the
+  // first; their dates use `date_separator` ('\0' for none) and their names are read in
+  // the character set of `platform`. The lines refer to the entries, which must
+  // outlive them unchanged.
+  OutputList(std::span<const IndexEntry> entries, Platform& platform, char date_separator);
 
   std::size_t Count() const override { return entries_.size(); }
   std::size_t Length(std::size_t index) const override;

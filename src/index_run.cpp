@@ -14,28 +14,21 @@ void RunIndex(Platform& platform, char date_separator) {
   const std::string index_name = IndexFilePath(executable, syntax).substr(folder.size());
   const std::string temporary_prefix = TemporaryNamePrefix(index_name);
 
-  // The old index stays in place for readers while the folder is read; whatever
-  // stands under its name is never listed.
-  EntryList entries(platform);
-  std::vector<std::string> temporaries;
-  {
-    FolderScan scan(platform);
-    if (scan.Start(FolderPrefix(folder, syntax), temporary_prefix)) {
-      do {
-        if (!syntax.is_same_name(scan.Current().name, index_name)) {
-          entries.AddFile(scan.Current().name, scan.Current().time);
+  // Scan and enter. The old index stays in place for readers while the folder is read;
+  // whatever stands under its name is never listed.
+  EntryList entries;
+  const std::vector<std::string> temporaries = ScanFolder(
+      platform, FolderPrefix(folder, syntax), temporary_prefix, [&](const FoundFile& file) {
+        if (!syntax.is_same_name(file.name, index_name)) {
+          entries.AddFile(file.name, file.time);
         }
-      } while (scan.Next());
-      scan.Close();
-    }
-    temporaries = scan.Temporaries();
-  }
+      });
   // What killed runs left behind; a run still writing its own keeps it.
   for (const std::string& name : temporaries) {
     if (IsTemporaryName(name, temporary_prefix)) platform.RemoveLeftover(folder + name);
   }
 
-  OutputList output(platform, date_separator);
-  output.FillFrom(entries);
-  WriteIndexFile(output, folder, index_name, platform);
+  const std::span<const IndexEntry> ordered = entries.Order(platform);
+  const OutputList lines(ordered, platform, date_separator);
+  WriteIndexFile(lines, folder, index_name, platform);
 }

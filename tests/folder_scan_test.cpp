@@ -12,18 +12,15 @@ namespace {
 struct Scanned {
   std::vector<std::string> names;
   std::vector<PackedFileTime> times;
+  std::vector<std::string> temporaries;
 };
 
 Scanned ScanAll(FakePlatform& platform) {
   Scanned scanned;
-  FolderScan scan(platform);
-  if (scan.Start("/docs/", ".p.tmp.")) {
-    do {
-      scanned.names.emplace_back(scan.Current().name);
-      scanned.times.push_back(scan.Current().time);
-    } while (scan.Next());
-    scan.Close();
-  }
+  scanned.temporaries = ScanFolder(platform, "/docs/", ".p.tmp.", [&](const FoundFile& file) {
+    scanned.names.emplace_back(file.name);
+    scanned.times.push_back(file.time);
+  });
   return scanned;
 }
 
@@ -49,32 +46,23 @@ TEST(FolderScan, GathersTemporaryNamesAndNeverDeliversThem) {
   platform.folder = {{".p.tmp.x", 1, kAttributeHidden}, {"a.html", 2, 0}, {".p.tmp.y.html", 3, 0}};
   const Scanned scanned = ScanAll(platform);
   EXPECT_EQ(scanned.names, (std::vector<std::string>{"a.html"}));
-  FolderScan scan(platform);
-  EXPECT_TRUE(scan.Start("/docs/", ".p.tmp."));
-  EXPECT_FALSE(scan.Next());
-  EXPECT_EQ(scan.Temporaries(), (std::vector<std::string>{".p.tmp.x", ".p.tmp.y.html"}));
+  EXPECT_EQ(scanned.temporaries, (std::vector<std::string>{".p.tmp.x", ".p.tmp.y.html"}));
 }
 
-TEST(FolderScan, WithNothingQualifyingStartsClosed) {
+TEST(FolderScan, WithNothingQualifyingHandsOverNothingAndCloses) {
   FakePlatform platform;
   platform.folder = {{"dir.html", 1, kAttributeDirectory}};
-  FolderScan scan(platform);
-  EXPECT_FALSE(scan.Start("/docs/", ".p.tmp."));
+  EXPECT_TRUE(ScanAll(platform).names.empty());
   EXPECT_EQ(platform.calls, (std::vector<std::string>{"open /docs/*.html", "close listing"}));
-  scan.Close();
   EXPECT_EQ(Count(platform.calls, "close listing"), 1);
 }
 
 TEST(FolderScan, AFailureWhileConsumingClosesTheListingOnce) {
   FakePlatform platform;
   platform.folder = {{"a.html", 1, 0}, {"b.html", 2, 0}};
-  EXPECT_THROW(
-      {
-        FolderScan scan(platform);
-        ASSERT_TRUE(scan.Start("/docs/", ".p.tmp."));
-        throw std::runtime_error("consumer failed");
-      },
-      std::runtime_error);
+  EXPECT_THROW(ScanFolder(platform, "/docs/", ".p.tmp.",
+                          [](const FoundFile&) { throw std::runtime_error("consumer failed"); }),
+               std::runtime_error);
   EXPECT_EQ(Count(platform.calls, "close listing"), 1);
 }
 

@@ -26,11 +26,9 @@ std::vector<std::string> Lines(const OutputList& output) {
 
 std::vector<std::string> Listed(const std::vector<FakeEntry>& files, char separator = '/') {
   FakePlatform platform;
-  EntryList entries(platform);
+  EntryList entries;
   for (const FakeEntry& file : files) entries.AddFile(file.name, file.time);
-  OutputList output(platform, separator);
-  output.FillFrom(entries);
-  return Lines(output);
+  return Lines(OutputList(entries.Order(platform), platform, separator));
 }
 
 // The names the lines link to, in order.
@@ -122,13 +120,11 @@ class Latin1Platform : public FakePlatform {
 
 TEST(IndexEntry, NamesAreReadInThePlatformsCharacterSetBeyondAscii) {
   Latin1Platform platform;
-  EntryList entries(platform);
+  EntryList entries;
   entries.AddFile("\xE9t\xE9.html", kNoon);
   entries.AddFile("plain.html", kNoon);
   entries.AddFile("<&>.html", kNoon);
-  OutputList output(platform, '\xB7');
-  output.FillFrom(entries);
-  EXPECT_EQ(Lines(output),
+  EXPECT_EQ(Lines(OutputList(entries.Order(platform), platform, '\xB7')),
             (std::vector<std::string>{
                 "05&#183;03&#183;2009 <a href=\"%E9t%E9.html\">&#233;t&#233;.html</a><br>",
                 "05&#183;03&#183;2009 <a href=\"plain.html\">plain.html</a><br>",
@@ -262,10 +258,10 @@ TEST(EntryList, ATieTooLargeToHoldWholeStandsInTheOrderOfItsWholeKeys) {
 
 TEST(EntryList, AnInvalidTimeLeavesTheListUnchanged) {
   FakePlatform platform;
-  EntryList entries(platform);
+  EntryList entries;
   entries.AddFile("a.html", kNoon);
   EXPECT_THROW(entries.AddFile("b.html", Packed(2009, 2, 30)), EConvertError);
-  EXPECT_EQ(entries.Order().size(), 1u);
+  EXPECT_EQ(entries.Order(platform).size(), 1u);
 }
 
 TEST(OutputList, IsEmptyWithoutFiles) { EXPECT_TRUE(Listed({}).empty()); }

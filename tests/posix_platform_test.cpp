@@ -297,11 +297,12 @@ TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
     std::sort(names.begin(), names.end());
     std::vector<std::vector<std::string>> orders;
     do {
-      EntryList entries(SystemPlatform());
+      EntryList entries;
       for (const std::string& document : names)
         entries.AddFile(document, Packed(2009, 3, 5, 7, 4, 2));
       std::vector<std::string> listed;
-      for (const IndexEntry& entry : entries.Order()) listed.emplace_back(entry.Name());
+      for (const IndexEntry& entry : entries.Order(SystemPlatform()))
+        listed.emplace_back(entry.Name());
       orders.push_back(listed);
     } while (std::next_permutation(names.begin(), names.end()));
     for (const auto& order : orders) {
