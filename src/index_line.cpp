@@ -31,21 +31,9 @@ char* WriteRestOfLine(const IndexEntry& entry, Platform& platform, char* out) {
   return Put(kLinkClose, out);
 }
 
-// The display date holds digits and, between its fields, the separator.
 char* WriteDisplayDate(const SortKey& key, std::string_view separator, char* out) {
-  if (separator.size() <= 1) {
-    const DisplayDate date = RenderDisplayDate(key, separator.empty() ? '\0' : separator.front());
-    return Put({date.text.data(), date.length}, out);
-  }
-  const DisplayDate date = RenderDisplayDate(key, '/');
-  for (std::size_t i = 0; i < date.length; ++i) {
-    if (date.text[i] == '/') {
-      out = Put(separator, out);
-    } else {
-      *out++ = date.text[i];
-    }
-  }
-  return out;
+  const DisplayDate date = RenderDisplayDate(key, separator);
+  return Put({date.text.data(), date.length}, out);
 }
 
 }  // namespace
@@ -62,10 +50,9 @@ char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, 
   return WriteRestOfLine(entry, platform, out);
 }
 
-OutputList::OutputList(std::span<const IndexEntry> entries, Platform& platform, char date_separator)
-    : platform_(platform),
-      date_separator_(DateSeparatorText(date_separator, platform)),
-      entries_(entries) {}
+OutputList::OutputList(std::span<const IndexEntry> entries, Platform& platform,
+                       std::string_view date_separator)
+    : platform_(platform), date_separator_(date_separator), entries_(entries) {}
 
 std::size_t OutputList::Length(std::size_t index) const {
   return IndexEntryLength(At(index), date_separator_, platform_);

@@ -11,8 +11,8 @@
 #include "index_writer.h"
 #include "platform/platform.h"
 
-// The length of an entry's line: display date with `date_separator` (text made by
-// DateSeparatorText), " <a href=\"", target, "\">", text, "</a><br>".
+// The length of an entry's line: display date with `date_separator` (as
+// ReadDateSeparator gives it), " <a href=\"", target, "\">", text, "</a><br>".
 std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_separator,
                              Platform& platform);
 // Writes an entry's line to `out` (IndexEntryLength bytes); returns the end.
@@ -23,10 +23,11 @@ char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, 
 class OutputList final : public IndexLines {
  public:
   // The lines of `entries` (in the index's order, oldest first), from the last to the
-  // first; their dates use `date_separator` ('\0' for none) and their names are read in
-  // the character set of `platform`. The lines refer to the entries, which must
-  // outlive them unchanged.
-  OutputList(std::span<const IndexEntry> entries, Platform& platform, char date_separator);
+  // first; their dates use `date_separator` (as ReadDateSeparator gives it) and their
+  // names are read in the character set of `platform`. The lines refer to the entries
+  // and the separator, which must outlive them unchanged.
+  OutputList(std::span<const IndexEntry> entries, Platform& platform,
+             std::string_view date_separator);
 
   std::size_t Count() const override { return entries_.size(); }
   std::size_t Length(std::size_t index) const override;
@@ -36,6 +37,6 @@ class OutputList final : public IndexLines {
   const IndexEntry& At(std::size_t index) const { return entries_[entries_.size() - 1 - index]; }
 
   Platform& platform_;
-  std::string date_separator_;
+  std::string_view date_separator_;
   std::span<const IndexEntry> entries_;
 };

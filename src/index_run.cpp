@@ -6,7 +6,7 @@
 #include "index_writer.h"
 #include "path_rules.h"
 
-void RunIndex(Platform& platform, char date_separator) {
+void RunIndex(Platform& platform, std::string_view date_separator) {
   const PathSyntax& syntax = NativePathSyntax();
   const std::string executable = platform.ExecutablePath();
   const std::string folder = ProgramFolder(executable, syntax);

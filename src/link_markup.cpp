@@ -179,8 +179,3 @@ bool IsPlainName(std::string_view name) {
   }
   return true;
 }
-
-std::string DateSeparatorText(char date_separator, Platform& platform) {
-  if (date_separator == '\0') return {};
-  return LinkText({&date_separator, 1}, platform);
-}

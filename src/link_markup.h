@@ -31,7 +31,3 @@ char* WriteLinkText(std::string_view name, Platform& platform, char* out);
 // True when a name is its own link target and its own link text: printable ASCII
 // without markup characters, "%", "#", "?", ":", "\", "|" or a leading space.
 bool IsPlainName(std::string_view name);
-
-// The date separator as the page writes it: a character like those of a link text,
-// "" for none.
-std::string DateSeparatorText(char date_separator, Platform& platform);

@@ -70,10 +70,10 @@ TEST(DateText, RendersSortKeyAndDisplayDateUnderEachSeparator) {
   for (const Case& c : cases) {
     const SortKey key = RenderSortKey(ToDateTimeValue(c.time));
     EXPECT_EQ(Text(key), c.sort_key);
-    EXPECT_EQ(Text(RenderDisplayDate(key, '/')), c.slash);
-    EXPECT_EQ(Text(RenderDisplayDate(key, '.')), c.dot);
-    EXPECT_EQ(Text(RenderDisplayDate(key, '-')), c.hyphen);
-    EXPECT_EQ(Text(RenderDisplayDate(key, '\0')), c.none);
+    EXPECT_EQ(Text(RenderDisplayDate(key, "/")), c.slash);
+    EXPECT_EQ(Text(RenderDisplayDate(key, ".")), c.dot);
+    EXPECT_EQ(Text(RenderDisplayDate(key, "-")), c.hyphen);
+    EXPECT_EQ(Text(RenderDisplayDate(key, "")), c.none);
   }
 }
 
@@ -98,11 +98,11 @@ TEST(DateText, RoundsToWholeMillisecondsBeforeTakingFields) {
 TEST(DateSeparator, IsOneByteNoneOrSlash) {
   struct Case {
     std::optional<std::string> setting;
-    char expected;
+    std::string expected;
   };
-  const Case cases[] = {{".", '.'},         {"-", '-'},  {"/", '/'},
-                        {"", '\0'},         {"::", '/'}, {"\xE5\xB9\xB4", '/'},
-                        {std::nullopt, '/'}};
+  const Case cases[] = {{".", "."},         {"-", "-"},  {"/", "/"},
+                        {"", ""},           {"::", "/"}, {"\xE5\xB9\xB4", "/"},
+                        {std::nullopt, "/"}};
   for (const Case& c : cases) {
     FakePlatform platform;
     platform.date_separator_setting = c.setting;

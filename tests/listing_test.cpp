@@ -1,3 +1,4 @@
+#include "date_text.h"
 #include "entry_list.h"
 #include "index_line.h"
 #include "link_markup.h"
@@ -24,7 +25,8 @@ std::vector<std::string> Lines(const OutputList& output) {
   return lines;
 }
 
-std::vector<std::string> Listed(const std::vector<FakeEntry>& files, char separator = '/') {
+std::vector<std::string> Listed(const std::vector<FakeEntry>& files,
+                                std::string_view separator = "/") {
   FakePlatform platform;
   EntryList entries;
   for (const FakeEntry& file : files) entries.AddFile(file.name, file.time);
@@ -62,7 +64,7 @@ TEST(IndexEntry, IsTheDateAndALinkToTheName) {
   EXPECT_EQ(
       Listed({{"report 2009.html", Packed(2009, 3, 5, 7, 4, 2)}}),
       std::vector<std::string>{"05/03/2009 <a href=\"report 2009.html\">report 2009.html</a><br>"});
-  EXPECT_EQ(Listed({{"x.html", Packed(2009, 3, 5)}}, '\0'),
+  EXPECT_EQ(Listed({{"x.html", Packed(2009, 3, 5)}}, ""),
             std::vector<std::string>{"05032009 <a href=\"x.html\">x.html</a><br>"});
 }
 
@@ -120,11 +122,13 @@ class Latin1Platform : public FakePlatform {
 
 TEST(IndexEntry, NamesAreReadInThePlatformsCharacterSetBeyondAscii) {
   Latin1Platform platform;
+  platform.date_separator_setting = "\xB7";
+  const std::string separator = ReadDateSeparator(platform);
   EntryList entries;
   entries.AddFile("\xE9t\xE9.html", kNoon);
   entries.AddFile("plain.html", kNoon);
   entries.AddFile("<&>.html", kNoon);
-  EXPECT_EQ(Lines(OutputList(entries.Order(platform), platform, '\xB7')),
+  EXPECT_EQ(Lines(OutputList(entries.Order(platform), platform, separator)),
             (std::vector<std::string>{
                 "05&#183;03&#183;2009 <a href=\"%E9t%E9.html\">&#233;t&#233;.html</a><br>",
                 "05&#183;03&#183;2009 <a href=\"plain.html\">plain.html</a><br>",
@@ -141,7 +145,9 @@ TEST(IndexEntry, TheDateSeparatorIsWrittenLikeANameCharacter) {
                                                 {'&', "05&amp;03&amp;2009"},
                                                 {'\xB7', "05&#65533;03&#65533;2009"}};
   for (const auto& [separator, date] : cases) {
-    EXPECT_EQ(Listed({{"x.html", kNoon}}, separator),
+    FakePlatform platform;
+    platform.date_separator_setting = separator == '\0' ? "" : std::string(1, separator);
+    EXPECT_EQ(Listed({{"x.html", kNoon}}, ReadDateSeparator(platform)),
               std::vector<std::string>{date + " <a href=\"x.html\">x.html</a><br>"})
         << separator;
   }
