@@ -74,8 +74,6 @@ std::optional<std::string> UpperCase(const std::wstring& text) {
   return upper;
 }
 
-int Sign(int value) { return (value > 0) - (value < 0); }
-
 std::string SwapAsciiCase(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z')
@@ -134,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t a = 0; a < names.size(); ++a) {
     for (std::size_t b = 0; b < names.size(); ++b) {
       if (!transforms[a] || !transforms[b]) continue;
-      Check(Sign(keys[a].compare(keys[b])) == Sign(transforms[a]->compare(*transforms[b])));
+      Check((keys[a] <=> keys[b]) == (*transforms[a] <=> *transforms[b]));
     }
   }
 

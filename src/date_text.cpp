@@ -1,6 +1,7 @@
 #include "date_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -25,14 +26,6 @@ char* PutSeparator(char* out, std::string_view separator) {
     return out;
   }
   return std::copy(separator.begin(), separator.end(), out);
-}
-
-char* PutDigits(char* out, unsigned value, int width) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-  return out + width;
 }
 
 }  // namespace
@@ -76,14 +69,16 @@ SortKey RenderSortKey(DateTimeValue value) {
 }
 
 DisplayDate RenderDisplayDate(const SortKey& key, std::string_view date_separator) {
+  // The date's part of the key spells "yyyymmdd": every year it holds has four digits.
+  std::array<char, 8> digits;
+  std::to_chars(digits.begin(), digits.end(), static_cast<std::uint32_t>(key.digits / 1000000));
   DisplayDate date{};
   char* out = date.text.data();
-  const std::uint64_t yyyymmdd = key.digits / 1000000;
-  out = PutDigits(out, static_cast<unsigned>(yyyymmdd % 100), 2);
+  out = std::copy_n(digits.begin() + 6, 2, out);
   out = PutSeparator(out, date_separator);
-  out = PutDigits(out, static_cast<unsigned>(yyyymmdd / 100 % 100), 2);
+  out = std::copy_n(digits.begin() + 4, 2, out);
   out = PutSeparator(out, date_separator);
-  out = PutDigits(out, static_cast<unsigned>(yyyymmdd / 10000), 4);
+  out = std::copy_n(digits.begin(), 4, out);
   date.length = static_cast<std::size_t>(out - date.text.data());
   return date;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -110,11 +111,7 @@ char* WriteCharacter(char32_t code_point, char* out) {
   } else {
     *out++ = '&';
     *out++ = '#';
-    const std::size_t digits = DecimalDigits(code_point);
-    for (std::size_t i = digits; i > 0; --i, code_point /= 10) {
-      out[i - 1] = static_cast<char>('0' + code_point % 10);
-    }
-    out += digits;
+    out = std::to_chars(out, out + DecimalDigits(code_point), std::uint32_t{code_point}).ptr;
     *out++ = ';';
   }
   return out;

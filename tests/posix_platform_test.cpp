@@ -277,11 +277,9 @@ TEST(PosixLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
     };
     for (const char* a : names) {
       for (const char* b : names) {
-        const int by_keys =
-            SystemPlatform().CollationKey(a).compare(SystemPlatform().CollationKey(b));
+        const auto by_keys = SystemPlatform().CollationKey(a) <=> SystemPlatform().CollationKey(b);
         const int by_locale = std::wcscoll(lower_case(a).c_str(), lower_case(b).c_str());
-        EXPECT_EQ((by_keys > 0) - (by_keys < 0), (by_locale > 0) - (by_locale < 0))
-            << name << ": " << a << " / " << b;
+        EXPECT_EQ(by_keys, by_locale <=> 0) << name << ": " << a << " / " << b;
       }
     }
   }

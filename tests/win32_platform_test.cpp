@@ -16,8 +16,6 @@
 
 namespace {
 
-int Sign(int value) { return (value > 0) - (value < 0); }
-
 TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
   Platform& platform = SystemPlatform();
   const char* const names[] = {"a.html",
@@ -52,7 +50,7 @@ TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
                                         static_cast<int>(wide_a.size()), wide_b.data(),
                                         static_cast<int>(wide_b.size()));
       ASSERT_NE(system, 0);
-      EXPECT_EQ(Sign(platform.CollationKey(a).compare(platform.CollationKey(b))), system - 2)
+      EXPECT_EQ(platform.CollationKey(a) <=> platform.CollationKey(b), (system - 2) <=> 0)
           << a << " / " << b;
     }
   }
@@ -95,8 +93,7 @@ TEST(Win32Platform, CollationKeysOrderAsTheSortKeysOfTheLowerCaseText) {
                                "9.html"};
   for (const char* a : names) {
     for (const char* b : names) {
-      EXPECT_EQ(Sign(platform.CollationKey(a).compare(platform.CollationKey(b))),
-                Sign(sort_key(a).compare(sort_key(b))))
+      EXPECT_EQ(platform.CollationKey(a) <=> platform.CollationKey(b), sort_key(a) <=> sort_key(b))
           << a << " / " << b;
     }
   }
