@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "check.h"
-#include "entry_list.h"
+#include "listing.h"
 #include "platform/platform.h"
 
 namespace {
@@ -84,15 +84,6 @@ std::string SwapAsciiCase(std::string text) {
   return text;
 }
 
-// The names of an index listed at one time, in the order the listing gives them.
-std::vector<std::string> ListedOrder(Platform& platform, const std::vector<std::string>& names) {
-  EntryList entries;
-  for (const std::string& name : names) entries.AddFile(name, 0x3A650000);  // 5 March 2009
-  std::vector<std::string> listed;
-  for (const IndexEntry& entry : entries.Order(platform)) listed.emplace_back(entry.Name());
-  return listed;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -144,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::find(distinct.begin(), distinct.end(), name) == distinct.end())
       distinct.push_back(name);
   }
-  const std::vector<std::string> listed = ListedOrder(platform, names);
+  const std::vector<std::string> listed = OrderedNames(platform, names);
   Check(listed.size() == distinct.size());
   for (std::size_t i = 1; i < listed.size(); ++i) {
     const std::string key_before = platform.CollationKey(listed[i - 1]);
@@ -154,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> added = names;
   std::sort(added.begin(), added.end());
   do {
-    Check(ListedOrder(platform, added) == listed);
+    Check(OrderedNames(platform, added) == listed);
   } while (std::next_permutation(added.begin(), added.end()));
   return 0;
 }

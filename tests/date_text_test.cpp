@@ -6,6 +6,7 @@
 
 #include "failures.h"
 #include "fake_platform.h"
+#include "listing.h"
 
 namespace {
 
@@ -107,6 +108,21 @@ TEST(DateSeparator, IsOneByteNoneOrSlash) {
     FakePlatform platform;
     platform.date_separator_setting = c.setting;
     EXPECT_EQ(ReadDateSeparator(platform), c.expected) << c.setting.value_or("(none)");
+  }
+}
+
+TEST(IndexEntry, TheDateSeparatorIsWrittenLikeANameCharacter) {
+  const std::pair<char, std::string> cases[] = {{'/', "05/03/2009"},
+                                                {'.', "05.03.2009"},
+                                                {'\0', "05032009"},
+                                                {'&', "05&amp;03&amp;2009"},
+                                                {'\xB7', "05&#65533;03&#65533;2009"}};
+  for (const auto& [separator, date] : cases) {
+    FakePlatform platform;
+    platform.date_separator_setting = separator == '\0' ? "" : std::string(1, separator);
+    EXPECT_EQ(Listed({{"x.html", kNoon}}, ReadDateSeparator(platform)),
+              std::vector<std::string>{date + " <a href=\"x.html\">x.html</a><br>"})
+        << separator;
   }
 }
 

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <map>
 
-#include "entry_list.h"
 #include "fake_platform.h"
+#include "listing.h"
 #include "platform/platform.h"
 #include "test_folder.h"
 
@@ -295,13 +295,7 @@ TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
     std::sort(names.begin(), names.end());
     std::vector<std::vector<std::string>> orders;
     do {
-      EntryList entries;
-      for (const std::string& document : names)
-        entries.AddFile(document, Packed(2009, 3, 5, 7, 4, 2));
-      std::vector<std::string> listed;
-      for (const IndexEntry& entry : entries.Order(SystemPlatform()))
-        listed.emplace_back(entry.Name());
-      orders.push_back(listed);
+      orders.push_back(OrderedNames(SystemPlatform(), names));
     } while (std::next_permutation(names.begin(), names.end()));
     for (const auto& order : orders) {
       EXPECT_EQ(order, (std::vector<std::string>{"2", "7/1l21", "71l21"})) << name;
