@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "packed_time.h"
 #include "platform/platform.h"
 
 // Days since 30 December 1899, with the time of day as the fraction.

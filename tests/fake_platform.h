@@ -20,8 +20,7 @@ struct FakeEntry {
 // Packs a local date and time the way the folder listing delivers it.
 inline PackedFileTime Packed(int year, int month, int day, int hour = 0, int minute = 0,
                              int second = 0) {
-  return static_cast<PackedFileTime>(((year - 1980) << 25) | (month << 21) | (day << 16) |
-                                     (hour << 11) | (minute << 5) | (second / 2));
+  return PackLocalDateTime(year, month, day, hour, minute, second);
 }
 
 // `path` written with "/" as on Linux, with the separator of the system built for.
