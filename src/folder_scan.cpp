@@ -9,9 +9,6 @@ namespace {
 // The ending of the names of documents (ASCII case ignored).
 constexpr std::string_view kDocumentEnding = ".html";
 
-constexpr std::uint32_t kExcludedAttributes =
-    kAttributeHidden | kAttributeSystem | kAttributeVolumeLabel | kAttributeDirectory;
-
 [[noreturn]] void RaiseCannotList(const std::string& folder, int error, Platform& platform) {
   Raise<EOSError>("Cannot list folder \"" + folder + "\". " +
                   TrimErrorText(platform.ErrorText(error)));
@@ -38,7 +35,7 @@ std::vector<std::string> ScanFolder(Platform& platform, const std::string& progr
     if (result != 0) RaiseCannotList(program_folder, result, platform);
     if (entry.unexamined) {
       temporaries.emplace_back(entry.name);
-    } else if ((entry.attributes & kExcludedAttributes) == 0) {
+    } else if (entry.kind == EntryKind::kFile && !entry.hidden) {
       found({entry.name, entry.time});
     }
   }

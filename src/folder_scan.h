@@ -16,11 +16,11 @@ struct FoundFile {
 };
 
 // Lists the documents of `program_folder` (as FolderPrefix gives it) and hands each to
-// `found`, in the listing's order: names ending in ".html", not a directory, not
-// hidden, not a system entry or volume label. Returns the names met that start with
-// `temporary_prefix`, which are never documents. A folder that cannot be listed, or an
-// entry that cannot be examined, raises EOSError. The listing is released on every
-// way out, a failure of `found` included.
+// `found`, in the listing's order: files (no folder, nor the system's own entries)
+// whose names end in ".html" and that the system does not hide. Returns the names met that start
+// with `temporary_prefix`, which are never documents. A folder that cannot be listed, or an entry
+// that cannot be examined, raises EOSError. The listing is released on every way out, a failure of
+// `found` included.
 std::vector<std::string> ScanFolder(Platform& platform, const std::string& program_folder,
                                     const std::string& temporary_prefix,
                                     const std::function<void(const FoundFile& file)>& found);

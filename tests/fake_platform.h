@@ -13,7 +13,8 @@
 struct FakeEntry {
   std::string name;
   PackedFileTime time = 0;
-  std::uint32_t attributes = 0;
+  EntryKind kind = EntryKind::kFile;
+  bool hidden = false;
   int error = 0;  // examining the entry fails with this code
 };
 
@@ -182,7 +183,8 @@ class FakePlatform : public Platform {
       }
       if (fake.error != 0) return fake.error;
       entry.time = fake.time;
-      entry.attributes = fake.attributes;
+      entry.kind = fake.kind;
+      entry.hidden = fake.hidden;
       return 0;
     }
 

@@ -67,6 +67,14 @@ std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
   return entries;
 }
 
+// What the listing says an entry is: "file", "folder" or "other", "hidden " before it.
+std::string KindOf(const FolderEntry& entry) {
+  const char* kind = entry.kind == EntryKind::kFile     ? "file"
+                     : entry.kind == EntryKind::kFolder ? "folder"
+                                                        : "other";
+  return (entry.hidden ? "hidden " : "") + std::string(kind);
+}
+
 TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
   TempFolder folder;
   for (const char* name :
@@ -82,21 +90,21 @@ TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
   ASSERT_EQ(symlink(".", (folder / "dirlink.html").c_str()), 0);
 
   const auto entries = ListFolder(folder);
-  std::map<std::string, std::uint32_t> attributes;
-  for (const auto& [name, entry] : entries) attributes[name] = entry.attributes;
-  EXPECT_EQ(attributes, (std::map<std::string, std::uint32_t>{
-                            {"plain.html", 0},
-                            {"UPPER.HTML", 0},
-                            {"Mixed.Html", 0},
-                            {"with blank.html", 0},
-                            {"caf\xC3\xA9\xFF.html", 0},
-                            {".hidden.html", kAttributeHidden},
-                            {"readonly.html", 0},
-                            {"dir.html", kAttributeDirectory},
-                            {"fifo.html", kAttributeSystem},
-                            {"link.html", 0},
-                            {"dirlink.html", kAttributeDirectory},
-                        }));
+  std::map<std::string, std::string> kinds;
+  for (const auto& [name, entry] : entries) kinds[name] = KindOf(entry);
+  EXPECT_EQ(kinds, (std::map<std::string, std::string>{
+                       {"plain.html", "file"},
+                       {"UPPER.HTML", "file"},
+                       {"Mixed.Html", "file"},
+                       {"with blank.html", "file"},
+                       {"caf\xC3\xA9\xFF.html", "file"},
+                       {".hidden.html", "hidden file"},
+                       {"readonly.html", "file"},
+                       {"dir.html", "folder"},
+                       {"fifo.html", "other"},
+                       {"link.html", "file"},
+                       {"dirlink.html", "folder"},
+                   }));
   EXPECT_EQ(entries.at("link.html").time, Packed(2009, 3, 5, 7, 4, 2));
 }
 

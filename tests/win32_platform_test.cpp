@@ -136,28 +136,30 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
       std::string(base) + "pageindex-platform-" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(folder.c_str(), nullptr);
   for (const char* name :
-       {"plain.html", "hidden.html", "other.txt", "\xD0\x94\xD0\xBE\xD0\xBC.html"}) {
+       {"plain.html", "hidden.html", "system.html", "other.txt", "\xD0\x94\xD0\xBE\xD0\xBC.html"}) {
     CloseHandle(CreateFileW(Wide(folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   SetFileAttributesA((folder + "\\hidden.html").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesA((folder + "\\system.html").c_str(), FILE_ATTRIBUTE_SYSTEM);
   CreateDirectoryA((folder + "\\sub.html").c_str(), nullptr);
 
   int error = 0;
   auto listing = SystemPlatform().OpenFolder(folder + "\\", ".html", "", error);
   ASSERT_NE(listing, nullptr) << error;
-  std::map<std::string, std::uint32_t> attributes;
+  std::map<std::string, FolderEntry> listed;
   FolderEntry entry;
   int result = 0;
-  while ((result = listing->Next(entry)) == 0)
-    attributes[std::string(entry.name)] = entry.attributes;
+  while ((result = listing->Next(entry)) == 0) listed[std::string(entry.name)] = entry;
   EXPECT_EQ(result, kEndOfFolder);
   listing.reset();
-  EXPECT_EQ(attributes.size(), 4u);
-  EXPECT_EQ(attributes["plain.html"] & 0x1E, 0u);
-  EXPECT_EQ(attributes.count("\xD0\x94\xD0\xBE\xD0\xBC.html"), 1u);  // Дом, in UTF-8
-  EXPECT_NE(attributes["hidden.html"] & kAttributeHidden, 0u);
-  EXPECT_NE(attributes["sub.html"] & kAttributeDirectory, 0u);
+  EXPECT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed["plain.html"].kind, EntryKind::kFile);
+  EXPECT_FALSE(listed["plain.html"].hidden);
+  EXPECT_EQ(listed.count("\xD0\x94\xD0\xBE\xD0\xBC.html"), 1u);  // Дом, in UTF-8
+  EXPECT_TRUE(listed["hidden.html"].hidden);
+  EXPECT_EQ(listed["system.html"].kind, EntryKind::kOther);
+  EXPECT_EQ(listed["sub.html"].kind, EntryKind::kFolder);
 
   EXPECT_NE(SystemPlatform().OpenFolder(folder + "\\", ".none", "", error),
             nullptr);  // no match: empty
@@ -165,6 +167,7 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
 
   SetFileAttributesA((folder + "\\hidden.html").c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesA((folder + "\\system.html").c_str(), FILE_ATTRIBUTE_NORMAL);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }

@@ -11,11 +11,12 @@
 
 #include "packed_time.h"
 
-// Attribute bits of a folder entry; an entry with any of them set is not listed.
-inline constexpr std::uint32_t kAttributeHidden = 0x2;
-inline constexpr std::uint32_t kAttributeSystem = 0x4;
-inline constexpr std::uint32_t kAttributeVolumeLabel = 0x8;
-inline constexpr std::uint32_t kAttributeDirectory = 0x10;
+// What a folder entry is, as far as listing documents goes.
+enum class EntryKind : std::uint8_t {
+  kFile,    // a file of data: a regular file, or a link to one
+  kFolder,  // a folder, or a link to one
+  kOther,   // the system's own: a FIFO, socket or device, a Windows system file or volume label
+};
 
 // How paths are written on this system: the folder separator, which bytes end a
 // folder name, and when two names name the same entry. Paths are byte strings on
@@ -44,10 +45,12 @@ const PathSyntax& NativePathSyntax();
 
 // One entry of a folder listing; `name` stays valid until the listing's next step.
 // An entry delivered for its name alone (see OpenFolder) has `unexamined` set and no
-// attributes or time.
+// kind or time. `hidden` tells that the system hides it from its users: its name starts
+// with "." on Linux, it has the hidden attribute on Windows.
 struct FolderEntry {
   std::string_view name;
-  std::uint32_t attributes = 0;
+  EntryKind kind = EntryKind::kFile;
+  bool hidden = false;
   PackedFileTime time = 0;
   bool unexamined = false;
 };

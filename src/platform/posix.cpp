@@ -169,14 +169,10 @@ class PosixFolderListing final : public FolderListing {
         return error;
       }
       entry.name = name;
-      entry.attributes = 0;
-      if (S_ISDIR(status.st_mode)) {
-        entry.attributes |= kAttributeDirectory;
-      } else if (!S_ISREG(status.st_mode)) {
-        // FIFOs, sockets and devices are the system's, not documents.
-        entry.attributes |= kAttributeSystem;
-      }
-      if (name.front() == '.') entry.attributes |= kAttributeHidden;
+      entry.kind = S_ISREG(status.st_mode)   ? EntryKind::kFile
+                   : S_ISDIR(status.st_mode) ? EntryKind::kFolder
+                                             : EntryKind::kOther;
+      entry.hidden = name.front() == '.';
       // Documents often share their time (an unpacked archive, a generated site),
       // and the local-time conversion is the dearest step per document.
       if (status.st_mtim.tv_sec != last_seconds_ || !have_last_) {

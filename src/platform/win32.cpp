@@ -121,6 +121,14 @@ PackedFileTime PackLocalTime(const FILETIME& universal) {
                            local.wSecond);
 }
 
+EntryKind KindOf(DWORD attributes) {
+  // FAT lists its volume label as an entry with this attribute.
+  constexpr DWORD kVolumeLabel = 0x8;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kFolder;
+  if ((attributes & (FILE_ATTRIBUTE_SYSTEM | kVolumeLabel)) != 0) return EntryKind::kOther;
+  return EntryKind::kFile;
+}
+
 class Win32FolderListing final : public FolderListing {
  public:
   // An enumeration whose first entry `first` already holds; no handle means the
@@ -158,7 +166,8 @@ class Win32FolderListing final : public FolderListing {
         return 0;
       }
       if (!matches) continue;
-      entry.attributes = data_.dwFileAttributes;
+      entry.kind = KindOf(data_.dwFileAttributes);
+      entry.hidden = (data_.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
       entry.time = PackLocalTime(data_.ftLastWriteTime);
       return 0;
     }
