@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/temporary_tag.h"
 #include "platform/utf8.h"
 
 // A folder entry as the fake lists it.
@@ -116,7 +117,7 @@ class FakePlatform : public Platform {
     return !close_fails;
   }
 
-  // Temporary files are named with the tag "000000000000".
+  // Temporary files are named with the tag "000000000000", made of bytes of 0.
   FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
                                  bool& closed) override {
     calls.push_back("create temporary " + path_prefix);
@@ -125,7 +126,7 @@ class FakePlatform : public Platform {
       closed = folder_closed;
       return kNoFile;
     }
-    path = path_prefix + std::string(kTemporaryTagLength, '0');
+    path = path_prefix + MakeTemporaryTag({});
     files[path].clear();
     open_path_ = path;
     return 8;

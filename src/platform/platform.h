@@ -77,9 +77,6 @@ struct NameCharacter {
 // The code point given for a byte that starts no character of the names' character set.
 inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 
-// The number of random characters that end a temporary file's name.
-inline constexpr std::size_t kTemporaryTagLength = 12;
-
 // Room for one failure report, including its terminating NUL.
 inline constexpr std::size_t kFailureReportSize = 1024;
 
@@ -143,8 +140,8 @@ class Platform {
   // released either way.
   virtual bool CloseFile(FileHandle file) = 0;
 
-  // Creates a new file named `path_prefix` followed by kTemporaryTagLength random
-  // characters of [0-9a-z], never following a link, for writing, with the permissions
+  // Creates a new file named `path_prefix` followed by a random tag (MakeTemporaryTag),
+  // never following a link, for writing, with the permissions
   // a plain new file gets; `path` gets its path. While it is open, RemoveLeftover
   // leaves it alone. On failure returns kNoFile and stores the error code;
   // `folder_closed` tells that the folder takes no new file (no permission, read-only).

@@ -21,6 +21,7 @@
 
 #include "failures.h"
 #include "platform/platform.h"
+#include "platform/temporary_tag.h"
 #include "platform/utf8.h"
 
 // A 32-bit system examines a document of 2 GiB or more, or one dated past 2038 or
@@ -108,12 +109,13 @@ void SyncFolderOf(const std::string& path) {
   close(handle);
 }
 
-// `count` random characters of [0-9a-z].
-std::string RandomTag(std::size_t count) {
-  unsigned char bytes[32];
+// A new temporary file's tag, from the system's randomness.
+std::string RandomTag() {
+  TagBytes bytes;
+  const std::size_t count = bytes.size();
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t result = getrandom(bytes + got, count - got, 0);
+    const ssize_t result = getrandom(bytes.data() + got, count - got, 0);
     if (result > 0) {
       got += static_cast<std::size_t>(result);
     } else if (errno != EINTR) {
@@ -126,10 +128,7 @@ std::string RandomTag(std::size_t count) {
       }
     }
   }
-  static constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string tag;
-  for (std::size_t i = 0; i < count; ++i) tag += kCharacters[bytes[i] % 36];
-  return tag;
+  return MakeTemporaryTag(bytes);
 }
 
 // Lists the regular files of a folder whose names end in a given text (ASCII case
@@ -392,7 +391,7 @@ class PosixPlatform final : public Platform {
   FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
                                  bool& folder_closed) override {
     for (;;) {
-      path = path_prefix + RandomTag(kTemporaryTagLength);
+      path = path_prefix + RandomTag();
       // A name planted by another user is neither followed nor opened.
       const int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (file < 0) {

@@ -11,6 +11,7 @@
 
 #include "failures.h"
 #include "platform/platform.h"
+#include "platform/temporary_tag.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -62,26 +63,26 @@ bool EndsWithIgnoringAsciiCase(std::wstring_view name, std::string_view ending) 
   return true;
 }
 
-// `count` characters of [0-9a-z] that differ from run to run and call to call. The
-// exclusive create keeps names apart; these only make a clash rare.
-std::string RandomTag(std::size_t count) {
+// A new temporary file's tag, which differs from run to run and call to call. The
+// exclusive create keeps names apart; the tags only make a clash rare.
+std::string RandomTag() {
   static std::uint64_t state = 0;
   LARGE_INTEGER counter{};
   QueryPerformanceCounter(&counter);
   state += static_cast<std::uint64_t>(counter.QuadPart) ^
            (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
-  std::string tag;
-  static constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  while (tag.size() < count) {
+  TagBytes bytes;
+  for (std::size_t i = 0; i < bytes.size(); i += 8) {
     // splitmix64
     std::uint64_t mixed = (state += 0x9E3779B97F4A7C15ull);
     mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
     mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
     mixed ^= mixed >> 31;
-    for (int i = 0; i < 8 && tag.size() < count; ++i, mixed >>= 8)
-      tag += kCharacters[(mixed & 0xFF) % 36];
+    for (std::size_t k = i; k < i + 8 && k < bytes.size(); ++k, mixed >>= 8) {
+      bytes[k] = static_cast<unsigned char>(mixed & 0xFF);
+    }
   }
-  return tag;
+  return MakeTemporaryTag(bytes);
 }
 
 // The absolute form of `path`, or `path` itself when it has none.
@@ -293,7 +294,7 @@ class Win32Platform final : public Platform {
   FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
                                  bool& folder_closed) override {
     for (;;) {
-      path = path_prefix + RandomTag(kTemporaryTagLength);
+      path = path_prefix + RandomTag();
       // Shared for deletion so that the file can be renamed while it is open; other
       // runs remove a leftover only when they can open it alone.
       const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
