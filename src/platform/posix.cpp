@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "failures.h"
+#include "platform/collation_weights.h"
+#include "platform/date_format.h"
 #include "platform/platform.h"
 #include "platform/temporary_tag.h"
 #include "platform/utf8.h"
@@ -193,27 +195,6 @@ class PosixFolderListing final : public FolderListing {
   PackedFileTime last_time_ = 0;
 };
 
-// Writes a collation weight so that the byte order of the encodings is the order of
-// the weights: longer encodings start with larger first bytes.
-char* PutWeight(char* out, std::uint32_t weight) {
-  if (weight < 0x80) {
-    *out++ = static_cast<char>(weight);
-  } else if (weight < 0x4000) {
-    *out++ = static_cast<char>(0x80 | (weight >> 8));
-    *out++ = static_cast<char>(weight & 0xFF);
-  } else if (weight < 0x200000) {
-    *out++ = static_cast<char>(0xC0 | (weight >> 16));
-    *out++ = static_cast<char>((weight >> 8) & 0xFF);
-    *out++ = static_cast<char>(weight & 0xFF);
-  } else {
-    *out++ = static_cast<char>(0xE0 | ((weight >> 24) & 0x1F));
-    *out++ = static_cast<char>((weight >> 16) & 0xFF);
-    *out++ = static_cast<char>((weight >> 8) & 0xFF);
-    *out++ = static_cast<char>(weight & 0xFF);
-  }
-  return out;
-}
-
 class PosixPlatform final : public Platform {
  public:
   void StartUp() override {
@@ -276,15 +257,7 @@ class PosixPlatform final : public Platform {
   }
 
   std::optional<std::string> DateSeparatorSetting() override {
-    // The separator is the literal text between the first two conversions of the
-    // locale's date format, as in "%d.%m.%Y".
-    const char* format = nl_langinfo(D_FMT);
-    if (format == nullptr) return std::nullopt;
-    const char* first_end = SkipConversion(std::strchr(format, '%'));
-    if (first_end == nullptr) return std::nullopt;
-    const char* second = std::strchr(first_end, '%');
-    if (second == nullptr || second[1] == '\0') return std::nullopt;
-    return std::string(first_end, second);
+    return DateSeparatorOfFormat(nl_langinfo(D_FMT));
   }
 
   std::string CollationKey(std::string_view text) override {
@@ -325,10 +298,11 @@ class PosixPlatform final : public Platform {
 
     // The weights are encoded in a buffer kept for every key, so that the key itself
     // takes only the room it needs.
-    if (encoded_.size() < 4 * needed) encoded_.resize(4 * needed);
+    if (encoded_.size() < kLongestWeight * needed) encoded_.resize(kLongestWeight * needed);
     char* out = encoded_.data();
-    for (std::size_t i = 0; i < needed; ++i)
-      out = PutWeight(out, static_cast<std::uint32_t>(weights_[i]));
+    for (std::size_t i = 0; i < needed; ++i) {
+      out = PutCollationWeight(out, static_cast<std::uint32_t>(weights_[i]));
+    }
     return std::string(encoded_.data(), out);
   }
 
@@ -489,17 +463,6 @@ class PosixPlatform final : public Platform {
   }
 
  private:
-  // The end of the conversion that starts at `percent` (flags, width and an E or O
-  // modifier included), or null when there is none.
-  static const char* SkipConversion(const char* percent) {
-    if (percent == nullptr) return nullptr;
-    const char* p = percent + 1;
-    while (*p == '_' || *p == '-' || *p == '0' || *p == '^' || *p == '#') ++p;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (*p == 'E' || *p == 'O') ++p;
-    return *p == '\0' ? nullptr : p + 1;
-  }
-
   // The system marks the path of a program whose file was removed or replaced; the
   // report names the file it was started from.
   static void DropDeletedMark(char* path) {
