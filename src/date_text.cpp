@@ -1,7 +1,6 @@
 #include "date_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +17,14 @@ constexpr std::int64_t kMillisecondsPerDay = 86400000;
 
 // Day 0 of a date-time value.
 constexpr sys_days kDayZero = std::chrono::year{1899} / std::chrono::December / 30;
+
+// The fields of a display date have fixed widths, which std::to_chars does not pad to:
+// each is written as pairs of digits.
+char* PutTwoDigits(char* out, unsigned value) {
+  *out++ = static_cast<char>('0' + value / 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
+}
 
 // Most separators are one byte, which a call to copy would only slow down.
 char* PutSeparator(char* out, std::string_view separator) {
@@ -69,16 +76,15 @@ SortKey RenderSortKey(DateTimeValue value) {
 }
 
 DisplayDate RenderDisplayDate(const SortKey& key, std::string_view date_separator) {
-  // The date's part of the key spells "yyyymmdd": every year it holds has four digits.
-  std::array<char, 8> digits;
-  std::to_chars(digits.begin(), digits.end(), static_cast<std::uint32_t>(key.digits / 1000000));
+  const auto yyyymmdd = static_cast<unsigned>(key.digits / 1000000);
   DisplayDate date{};
   char* out = date.text.data();
-  out = std::copy_n(digits.begin() + 6, 2, out);
+  out = PutTwoDigits(out, yyyymmdd % 100);
   out = PutSeparator(out, date_separator);
-  out = std::copy_n(digits.begin() + 4, 2, out);
+  out = PutTwoDigits(out, yyyymmdd / 100 % 100);
   out = PutSeparator(out, date_separator);
-  out = std::copy_n(digits.begin(), 4, out);
+  out = PutTwoDigits(out, yyyymmdd / 1000000);
+  out = PutTwoDigits(out, yyyymmdd / 10000 % 100);
   date.length = static_cast<std::size_t>(out - date.text.data());
   return date;
 }
