@@ -89,8 +89,8 @@ DisplayDate RenderDisplayDate(const SortKey& key, std::string_view date_separato
   return date;
 }
 
-std::string ReadDateSeparator(Platform& platform) {
-  const std::optional<std::string> setting = platform.DateSeparatorSetting();
+std::string ReadDateSeparator(Locale& locale) {
+  const std::optional<std::string> setting = locale.DateSeparatorSetting();
   if (!setting || setting->size() > 1) return "/";
-  return LinkText(*setting, platform);
+  return LinkText(*setting, locale);
 }

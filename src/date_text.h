@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "packed_time.h"
-#include "platform/platform.h"
+#include "platform/locale.h"
 
 // Days since 30 December 1899, with the time of day as the fraction.
 using DateTimeValue = double;
@@ -45,4 +45,4 @@ DisplayDate RenderDisplayDate(const SortKey& key, std::string_view date_separato
 // The locale's date separator as the page writes it, the one form it takes from the
 // locale to the line: the setting's one byte, written as a character of a link text,
 // "" when the setting is empty, and "/" when it is longer or cannot be read.
-std::string ReadDateSeparator(Platform& platform);
+std::string ReadDateSeparator(Locale& locale);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "index_entry.h"
-#include "platform/platform.h"
+#include "platform/locale.h"
 
 // The documents found by the scan. The index's order: by sort key, then by name under
 // the locale's case-insensitive collation, then by the name's bytes, so that names
@@ -27,9 +27,9 @@ class EntryList {
   // `time` holds no valid date or time.
   void AddFile(std::string_view name, PackedFileTime time);
   // Sorts the entries into the index's order, names of one time by the collation of
-  // the locale of `platform`, and drops repeated ones; returns them, oldest first. The
-  // view is valid until the list changes or ends.
-  std::span<const IndexEntry> Order(Platform& platform);
+  // `locale`, and drops repeated ones; returns them, oldest first. The view is valid
+  // until the list changes or ends.
+  std::span<const IndexEntry> Order(Locale& locale);
 
  private:
   std::vector<std::unique_ptr<char[]>> name_chunks_;

@@ -79,7 +79,7 @@ namespace {
 // Made before the run so that reporting exhausted memory needs no memory.
 __attribute__((noinline)) EOutOfMemory MakeOutOfMemory() {
   EOutOfMemory failure("Out of memory");
-  failure.SetRaiseAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
+  failure.SetRaiseAddress(PAGEINDEX_CALLER_ADDRESS);
   return failure;
 }
 
@@ -89,32 +89,32 @@ const EOutOfMemory kOutOfMemory = MakeOutOfMemory();
 
 const EOutOfMemory& OutOfMemoryFailure() { return kOutOfMemory; }
 
-void ReportFailure(const Exception& failure, Platform& platform) {
+void ReportFailure(const Exception& failure, Process& process) {
   static char report[kFailureReportSize];
   // Room for the longest file name Windows allows (255 UTF-16 units) in UTF-8.
   char module[768];
   std::uintptr_t offset = 0;
-  platform.DescribeCodeAddress(failure.RaiseAddress(), module, sizeof module, offset);
+  process.DescribeCodeAddress(failure.RaiseAddress(), module, sizeof module, offset);
   std::size_t length =
       ComposeFailureReport(failure.ClassName(), module, offset, failure.Message(), report);
-  length = platform.ToConsoleCodePage(report, length);
-  platform.WriteStandardError(report, length);
-  platform.WriteStandardError("\r\n", 2);
+  length = process.ToConsoleCodePage(report, length);
+  process.WriteStandardError(report, length);
+  process.WriteStandardError("\r\n", 2);
 }
 
-int RunReportingFailures(Platform& platform, const std::function<void()>& run) {
+int RunReportingFailures(Process& process, const std::function<void()>& run) {
   try {
     run();
     return 0;
   } catch (const Exception& failure) {
-    ReportFailure(failure, platform);
+    ReportFailure(failure, process);
   } catch (const std::bad_alloc&) {
-    ReportFailure(kOutOfMemory, platform);
+    ReportFailure(kOutOfMemory, process);
   } catch (const std::exception& other) {
     Exception failure(other.what());
     // Where it was raised is not known; the report points at the run instead.
     failure.SetRaiseAddress(reinterpret_cast<const void*>(&RunReportingFailures));
-    ReportFailure(failure, platform);
+    ReportFailure(failure, process);
   }
   return 1;
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "failures.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 
 // Composes the report "Exception <class> in module <module> at <offset>." CR LF
 // "<message>" with "." added unless it is empty or ends in one, CR LF. Uses no
@@ -28,9 +28,9 @@ const EOutOfMemory& OutOfMemoryFailure();
 
 // Writes the report of `failure` to the standard error stream, then the closing
 // empty line. Uses no dynamic memory.
-void ReportFailure(const Exception& failure, Platform& platform);
+void ReportFailure(const Exception& failure, Process& process);
 
 // Runs `run` and returns 0; when anything escapes it, writes the report and returns 1:
 // exhausted memory as EOutOfMemory, any exception that is not the program's as an
 // Exception with the exception's own text.
-int RunReportingFailures(Platform& platform, const std::function<void()>& run);
+int RunReportingFailures(Process& process, const std::function<void()>& run);

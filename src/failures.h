@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/system_result.h"
+
 // Root of every failure the program raises: a class name, a message and the code
 // address of the call that raised it.
 class Exception : public std::exception {
@@ -54,15 +56,33 @@ PAGEINDEX_FAILURE_CLASS(EOSError, Exception);
 
 #undef PAGEINDEX_FAILURE_CLASS
 
-// Raises a failure of class E with `message`, recording the caller's address.
-template <class E>
-[[noreturn]] __attribute__((noinline)) void Raise(std::string message) {
-  E failure(std::move(message));
-  failure.SetRaiseAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
-  throw failure;
-}
-
 // The system's error text with its end stripped: trailing bytes below 0x21 and full
 // stops ("." and the ideographic "。") are removed, so "Access denied.\r\n" becomes
 // "Access denied".
 std::string TrimErrorText(std::string text);
+
+// Raises a failure of class E with `message`, recorded as raised at `address`.
+template <class E>
+[[noreturn]] void RaiseAt(const void* address, std::string message) {
+  E failure(std::move(message));
+  failure.SetRaiseAddress(address);
+  throw failure;
+}
+
+// The return address of the function that uses it: where its caller goes on.
+#define PAGEINDEX_CALLER_ADDRESS __builtin_extract_return_addr(__builtin_return_address(0))
+
+// Raises a failure of class E with `message`, recording the caller's address.
+template <class E>
+[[noreturn]] __attribute__((noinline)) void Raise(std::string message) {
+  RaiseAt<E>(PAGEINDEX_CALLER_ADDRESS, std::move(message));
+}
+
+// Raises a failure of class E that the system's `error` caused: "<what>. <the system's
+// text>" (see TrimErrorText), recording the caller's address. The one way the logic
+// turns a system error into the program's failure.
+template <class E>
+[[noreturn]] __attribute__((noinline)) void RaiseSystemFailure(const std::string& what,
+                                                               const SystemError& error) {
+  RaiseAt<E>(PAGEINDEX_CALLER_ADDRESS, what + ". " + TrimErrorText(error.Text()));
+}

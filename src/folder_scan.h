@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 // A document of the program folder; `name` is valid while the scan hands it over.
 struct FoundFile {
@@ -21,6 +21,6 @@ struct FoundFile {
 // with `temporary_prefix`, which are never documents. A folder that cannot be listed, or an entry
 // that cannot be examined, raises EOSError. The listing is released on every way out, a failure of
 // `found` included.
-std::vector<std::string> ScanFolder(Platform& platform, const std::string& program_folder,
+std::vector<std::string> ScanFolder(FileSystem& files, const std::string& program_folder,
                                     const std::string& temporary_prefix,
                                     const std::function<void(const FoundFile& file)>& found);

@@ -11,4 +11,4 @@
 // temporary files that killed runs left, and puts the new index file in the place of
 // the old one, its dates written with `date_separator` (as ReadDateSeparator gives it). Failures
 // escape as Exception; everything the run holds is released on the way out.
-void RunIndex(Platform& platform, std::string_view date_separator);
+void RunIndex(const Platform& platform, std::string_view date_separator);

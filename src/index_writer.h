@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-class Platform;
+#include "platform/file_system.h"
 
 // The lines the index file holds, in order.
 class IndexLines {
@@ -30,4 +30,4 @@ class IndexLines {
 // or the close fails. On every failure but a failed rewrite in place the index file is
 // left as it was and the temporary file is removed.
 void WriteIndexFile(const IndexLines& lines, const std::string& folder,
-                    const std::string& index_name, Platform& platform);
+                    const std::string& index_name, FileSystem& files);

@@ -5,13 +5,13 @@
 #include "platform/platform.h"
 
 int main() {
-  Platform& platform = SystemPlatform();
+  const Platform platform = SystemPlatform();
   if (!SetMemoryAsideForFailures()) {
-    ReportFailure(OutOfMemoryFailure(), platform);
+    ReportFailure(OutOfMemoryFailure(), platform.process);
     return 1;
   }
-  return RunReportingFailures(platform, [&platform] {
-    platform.StartUp();
-    RunIndex(platform, ReadDateSeparator(platform));
+  return RunReportingFailures(platform.process, [&platform] {
+    platform.process.StartUp();
+    RunIndex(platform, ReadDateSeparator(platform.locale));
   });
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/path_syntax.h"
 #include "platform/temporary_tag.h"
 
 // The path up to and including its last folder delimiter; "" when it has none.

@@ -2,10 +2,14 @@
 // created and written, and a log of the calls, with failures that can be injected.
 #pragma once
 
+#include <cstdio>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/path_syntax.h"
 #include "platform/platform.h"
 #include "platform/temporary_tag.h"
 #include "platform/utf8.h"
@@ -33,7 +37,15 @@ inline std::string NativePath(std::string path) {
   return path;
 }
 
-class FakePlatform : public Platform {
+// The fake's wording of its error codes: 13 as the systems word it, 99 without text.
+inline std::string FakeErrorText(int code) {
+  return code == 13 ? "Permission denied.\r\n" : code == 99 ? "" : "Error " + std::to_string(code);
+}
+
+// A failure with the fake's code `code`.
+inline SystemError FakeFailure(int code) { return {code, FakeErrorText}; }
+
+class FakePlatform : public Process, public FileSystem, public Locale {
  public:
   std::string executable_path = NativePath("/docs/pageindex");
   std::vector<FakeEntry> folder;
@@ -42,11 +54,11 @@ class FakePlatform : public Platform {
   int break_off_error = 5;     // ...with this code
   int create_error = 0;        // CreateIndexFile fails with this code
   int temporary_error = 0;     // CreateTemporaryFile fails with this code...
-  bool folder_closed = false;  // ...and reports the folder closed to new files
+  bool folder_closed = false;  // ...or reports the folder closed to new files
   bool sync_fails = false;     // SyncFile reports a failure
   int refusal = 0;             // RefusalToReplace gives this code
   int replace_error = 0;       // ReplaceFile fails with this code
-  bool close_fails = false;    // CloseFile reports a failure
+  bool close_fails = false;    // closing a file reports a failure
   std::size_t write_limit = static_cast<std::size_t>(-1);  // a write stops after this many bytes
   std::optional<std::string> date_separator_setting = "/";
 
@@ -56,29 +68,90 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> files;  // contents of the files created
   std::string standard_error;
 
+  // The fake as the platform of a run: process, files and locale in one.
+  operator Platform() { return {*this, *this, *this}; }
+
+  // Process
   void StartUp() override {}
-  std::string ExecutablePath() override { return executable_path; }
+  SystemResult<std::string> ExecutablePath() override { return executable_path; }
+  void DescribeCodeAddress(const void*, char* module, std::size_t module_size,
+                           std::uintptr_t& offset) override {
+    std::snprintf(module, module_size, "pageindex");
+    offset = 0x1234;
+  }
+  std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
+  void WriteStandardError(const char* data, std::size_t size) override {
+    standard_error.append(data, size);
+  }
+
+  // FileSystem
+  SystemResult<std::unique_ptr<FolderListing>> OpenFolder(const std::string& path,
+                                                          std::string_view ending,
+                                                          std::string_view also_starting) override {
+    calls.push_back("open " + path + "*" + std::string(ending));
+    if (open_error != 0) return FakeFailure(open_error);
+    return std::unique_ptr<FolderListing>(std::make_unique<Listing>(*this, also_starting));
+  }
+
+  SystemResult<FileHandle> CreateIndexFile(const std::string& path) override {
+    calls.push_back("create " + path);
+    if (create_error != 0) return FakeFailure(create_error);
+    files[path].clear();
+    open_path_ = path;
+    return FileHandle(*this, 7);
+  }
+
+  // Temporary files are named with the tag "000000000000", made of bytes of 0.
+  SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
+    calls.push_back("create temporary " + path_prefix);
+    if (folder_closed) return TemporaryFile{};
+    if (temporary_error != 0) return FakeFailure(temporary_error);
+    const std::string path = path_prefix + MakeTemporaryTag({});
+    files[path].clear();
+    open_path_ = path;
+    return TemporaryFile{FileHandle(*this, 8), path};
+  }
+
+  SystemResult<void> WriteToFile(const FileHandle&, const char* data, std::size_t size) override {
+    calls.push_back("write " + std::to_string(size));
+    const std::size_t written = size < write_limit ? size : write_limit;
+    files[open_path_].append(data, written);
+    if (written != size) return FakeFailure(28);
+    return {};
+  }
+
+  SystemResult<void> SyncFile(const FileHandle&) override {
+    calls.push_back("sync");
+    if (sync_fails) return FakeFailure(5);
+    return {};
+  }
+
+  SystemResult<void> RefusalToReplace(const std::string& path) override {
+    calls.push_back("check " + path);
+    if (refusal != 0) return FakeFailure(refusal);
+    return {};
+  }
+
+  SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) override {
+    calls.push_back("replace " + temporary + " " + path);
+    if (replace_error != 0) return FakeFailure(replace_error);
+    files[path] = files[temporary];
+    files.erase(temporary);
+    return {};
+  }
+
+  void RemoveLeftover(const std::string& path) override {
+    calls.push_back("remove leftover " + path);
+  }
+
   void RemoveFile(const std::string& path) override {
     calls.push_back("remove " + path);
     files.erase(path);
   }
+
   std::string FullPath(const std::string& path) override { return path; }
-  std::string ErrorText(int code) override {
-    return code == 13   ? "Permission denied.\r\n"
-           : code == 99 ? ""
-                        : "Error " + std::to_string(code);
-  }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& path, std::string_view ending,
-                                            std::string_view also_starting, int& error) override {
-    calls.push_back("open " + path + "*" + std::string(ending));
-    if (open_error != 0) {
-      error = open_error;
-      return nullptr;
-    }
-    return std::make_unique<Listing>(*this, also_starting);
-  }
-
+  // Locale
   std::optional<std::string> DateSeparatorSetting() override { return date_separator_setting; }
 
   std::string CollationKey(std::string_view text) override {
@@ -94,99 +167,28 @@ class FakePlatform : public Platform {
     return ReadUtf8Character(bytes, false);
   }
 
-  FileHandle CreateIndexFile(const std::string& path, int& error) override {
-    calls.push_back("create " + path);
-    if (create_error != 0) {
-      error = create_error;
-      return kNoFile;
-    }
-    files[path].clear();
-    open_path_ = path;
-    return 7;
-  }
-
-  bool WriteToFile(FileHandle, const char* data, std::size_t size, std::size_t& written) override {
-    calls.push_back("write " + std::to_string(size));
-    written = size < write_limit ? size : write_limit;
-    files[open_path_].append(data, written);
-    return written == size;
-  }
-
-  bool CloseFile(FileHandle) override {
-    calls.push_back("close file");
-    return !close_fails;
-  }
-
-  // Temporary files are named with the tag "000000000000", made of bytes of 0.
-  FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
-                                 bool& closed) override {
-    calls.push_back("create temporary " + path_prefix);
-    if (temporary_error != 0) {
-      error = temporary_error;
-      closed = folder_closed;
-      return kNoFile;
-    }
-    path = path_prefix + MakeTemporaryTag({});
-    files[path].clear();
-    open_path_ = path;
-    return 8;
-  }
-
-  bool SyncFile(FileHandle) override {
-    calls.push_back("sync");
-    return !sync_fails;
-  }
-
-  int RefusalToReplace(const std::string& path) override {
-    calls.push_back("check " + path);
-    return refusal;
-  }
-
-  bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) override {
-    calls.push_back("replace " + temporary + " " + path);
-    if (replace_error != 0) {
-      error = replace_error;
-      return false;
-    }
-    files[path] = files[temporary];
-    files.erase(temporary);
-    return true;
-  }
-
-  void RemoveLeftover(const std::string& path) override {
-    calls.push_back("remove leftover " + path);
-  }
-
-  void DescribeCodeAddress(const void*, char* module, std::size_t module_size,
-                           std::uintptr_t& offset) override {
-    std::snprintf(module, module_size, "pageindex");
-    offset = 0x1234;
-  }
-  std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
-  void WriteStandardError(const char* data, std::size_t size) override {
-    standard_error.append(data, size);
-  }
-
  private:
   class Listing final : public FolderListing {
    public:
     Listing(FakePlatform& platform, std::string_view also_starting)
         : platform_(platform), also_starting_(also_starting) {}
     ~Listing() override { platform_.calls.push_back("close listing"); }
-    int Next(FolderEntry& entry) override {
-      if (platform_.break_off_after == static_cast<int>(next_)) return platform_.break_off_error;
-      if (next_ == platform_.folder.size()) return kEndOfFolder;
+    SystemResult<bool> Next(FolderEntry& entry) override {
+      if (platform_.break_off_after == static_cast<int>(next_)) {
+        return FakeFailure(platform_.break_off_error);
+      }
+      if (next_ == platform_.folder.size()) return false;
       const FakeEntry& fake = platform_.folder[next_++];
       entry.name = fake.name;
       if (!also_starting_.empty() && fake.name.starts_with(also_starting_)) {
         entry.unexamined = true;
-        return 0;
+        return true;
       }
-      if (fake.error != 0) return fake.error;
+      if (fake.error != 0) return FakeFailure(fake.error);
       entry.time = fake.time;
       entry.kind = fake.kind;
       entry.hidden = fake.hidden;
-      return 0;
+      return true;
     }
 
    private:
@@ -194,6 +196,12 @@ class FakePlatform : public Platform {
     std::string also_starting_;
     std::size_t next_ = 0;
   };
+
+  SystemResult<void> CloseFile(std::intptr_t) override {
+    calls.push_back("close file");
+    if (close_fails) return FakeFailure(5);
+    return {};
+  }
 
   std::string open_path_;
 };

@@ -44,13 +44,12 @@ inline std::vector<std::string> ListedNames(const std::vector<FakeEntry>& files)
   return ListedNames(page);
 }
 
-// `names`, all of one time, in the order the entry list gives them under the locale
-// of `platform`.
-inline std::vector<std::string> OrderedNames(Platform& platform,
+// `names`, all of one time, in the order the entry list gives them under `locale`.
+inline std::vector<std::string> OrderedNames(Locale& locale,
                                              const std::vector<std::string>& names) {
   EntryList entries;
   for (const std::string& name : names) entries.AddFile(name, kNoon);
   std::vector<std::string> ordered;
-  for (const IndexEntry& entry : entries.Order(platform)) ordered.emplace_back(entry.Name());
+  for (const IndexEntry& entry : entries.Order(locale)) ordered.emplace_back(entry.Name());
   return ordered;
 }

@@ -17,11 +17,12 @@
 #include <cwchar>
 #include <cwctype>
 #include <new>
+#include <utility>
 #include <vector>
 
-#include "failures.h"
 #include "platform/collation_weights.h"
 #include "platform/date_format.h"
+#include "platform/path_syntax.h"
 #include "platform/platform.h"
 #include "platform/temporary_tag.h"
 #include "platform/utf8.h"
@@ -32,6 +33,51 @@ static_assert(sizeof(off_t) == 8, "off_t must have 64 bits (_FILE_OFFSET_BITS=64
 static_assert(sizeof(std::time_t) == 8, "time_t must have 64 bits (_TIME_BITS=64)");
 
 namespace {
+
+std::string ErrorText(int code) { return std::strerror(code); }
+
+// A failure the system reported with `code`.
+SystemError Failure(int code) { return {code, ErrorText}; }
+
+// The failure of the last system call, as errno tells it.
+SystemError LastFailure() { return Failure(errno); }
+
+// An open file descriptor, closed when it ends unless it was released; moved, never
+// copied.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
+  ~Descriptor() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+
+  bool is_open() const { return descriptor_ >= 0; }
+  int get() const { return descriptor_; }
+  // Hands the descriptor over to a new owner.
+  int Release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_;
+};
+
+// Writes all `size` bytes to `file`. One request may be cut by the kernel (at about
+// 2 GiB, or on a signal); the rest is sent until it is all out or the system refuses.
+SystemResult<void> WriteAll(int file, const char* data, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t result = write(file, data + written, size - written);
+    if (result < 0) {
+      if (errno == EINTR) continue;
+      return LastFailure();
+    }
+    // Nothing written, and no reason given: the device is full.
+    if (result == 0) return Failure(ENOSPC);
+    written += static_cast<std::size_t>(result);
+  }
+  return {};
+}
 
 bool IsSlash(unsigned char byte) { return byte == '/'; }
 
@@ -65,11 +111,8 @@ constexpr const char* kRunningExecutable = "/proc/self/exe";
 // Opened rather than looked up by name, so that it needs no read permission and
 // works where a loader stands between the program and the system (valgrind).
 bool GetRunningFileStatus(struct stat& status) {
-  const int file = open(kRunningExecutable, O_PATH | O_CLOEXEC);
-  if (file < 0) return false;
-  const bool known = fstat(file, &status) == 0;
-  close(file);
-  return known;
+  const Descriptor file(open(kRunningExecutable, O_PATH | O_CLOEXEC));
+  return file.is_open() && fstat(file.get(), &status) == 0;
 }
 
 bool IsSameFile(const struct stat& a, const struct stat& b) {
@@ -105,10 +148,8 @@ void SyncFolderOf(const std::string& path) {
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
-  const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return;
-  fsync(handle);
-  close(handle);
+  const Descriptor handle(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle.is_open()) fsync(handle.get());
 }
 
 // A new temporary file's tag, from the system's randomness.
@@ -144,16 +185,19 @@ class PosixFolderListing final : public FolderListing {
   PosixFolderListing(const PosixFolderListing&) = delete;
   PosixFolderListing& operator=(const PosixFolderListing&) = delete;
 
-  int Next(FolderEntry& entry) override {
+  SystemResult<bool> Next(FolderEntry& entry) override {
     for (;;) {
       errno = 0;
       const dirent* raw = readdir(folder_);
-      if (raw == nullptr) return errno == 0 ? kEndOfFolder : errno;
+      if (raw == nullptr) {
+        if (errno != 0) return LastFailure();
+        return false;
+      }
       const std::string_view name = raw->d_name;
       if (!also_starting_.empty() && name.starts_with(also_starting_)) {
         entry.name = name;
         entry.unexamined = true;
-        return 0;
+        return true;
       }
       if (!EndsWithIgnoringAsciiCase(name, ending_)) continue;
       struct stat status {};
@@ -167,7 +211,7 @@ class PosixFolderListing final : public FolderListing {
         }
         if (error == ENOMEM) throw std::bad_alloc();
         entry.name = name;
-        return error;
+        return Failure(error);
       }
       entry.name = name;
       entry.kind = S_ISREG(status.st_mode)   ? EntryKind::kFile
@@ -182,7 +226,7 @@ class PosixFolderListing final : public FolderListing {
         have_last_ = true;
       }
       entry.time = last_time_;
-      return 0;
+      return true;
     }
   }
 
@@ -195,67 +239,81 @@ class PosixFolderListing final : public FolderListing {
   PackedFileTime last_time_ = 0;
 };
 
-class PosixPlatform final : public Platform {
+class PosixProcess final : public Process {
  public:
   void StartUp() override {
     errno = 0;
-    if (std::setlocale(LC_ALL, "") == nullptr && errno == ENOMEM) {
-      Raise<EOutOfMemory>("Out of memory");
-    }
+    if (std::setlocale(LC_ALL, "") == nullptr && errno == ENOMEM) throw std::bad_alloc();
     // A file size limit and a reader gone from standard error then make writes fail,
     // which the run reports, instead of ending the process without a word.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
   }
 
-  std::string ExecutablePath() override {
+  SystemResult<std::string> ExecutablePath() override {
     std::vector<char> buffer(256);
     ssize_t length = 0;
     while ((length = readlink(kRunningExecutable, buffer.data(), buffer.size())) >= 0 &&
            static_cast<std::size_t>(length) == buffer.size()) {
       buffer.resize(buffer.size() * 2);
     }
+    if (length < 0) return LastFailure();
     // A program removed or replaced while it starts is reported as "<path> (deleted)",
     // and one moved by its old path for a moment: a path that no longer leads to the
     // running file would make the index of some other file or folder.
-    int error = length < 0 ? errno : 0;
-    std::string path(buffer.data(), length < 0 ? 0 : static_cast<std::size_t>(length));
+    std::string path(buffer.data(), static_cast<std::size_t>(length));
     struct stat named {};
-    if (error == 0 && stat(path.c_str(), &named) != 0) error = errno;
-    if (error == 0 && !IsRunningFile(named)) error = ENOENT;
-    if (error != 0) {
-      Raise<EOSError>("Cannot find the program's own path. " + TrimErrorText(ErrorText(error)));
-    }
+    if (stat(path.c_str(), &named) != 0) return LastFailure();
+    if (!IsRunningFile(named)) return Failure(ENOENT);
     return path;
   }
 
-  void RemoveFile(const std::string& path) override { unlink(path.c_str()); }
-
-  std::string FullPath(const std::string& path) override {
-    if (!path.empty() && path.front() == '/') return path;
-    std::vector<char> buffer(256);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) return path;
-      buffer.resize(buffer.size() * 2);
+  void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
+                           std::uintptr_t& offset) override {
+    Dl_info info{};
+    Dl_info own{};
+    const bool found = dladdr(address, &info) != 0;
+    dladdr(reinterpret_cast<const void*>(&IsSlash), &own);
+    offset = reinterpret_cast<std::uintptr_t>(address);
+    if (found) offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    // For the program itself the loader only knows the name it was started by,
+    // so the executable's own file name is read from the system instead.
+    char path[PATH_MAX + 1];
+    const char* name = found && info.dli_fname != nullptr ? info.dli_fname : "";
+    if (!found || info.dli_fbase == own.dli_fbase) {
+      const ssize_t length = readlink(kRunningExecutable, path, PATH_MAX);
+      path[length < 0 ? 0 : length] = '\0';
+      DropDeletedMark(path);
+      name = path;
     }
-    std::string full = buffer.data();
-    if (full.back() != '/') full += '/';
-    return full + path;
+    const char* slash = std::strrchr(name, '/');
+    if (slash != nullptr) name = slash + 1;
+    std::strncpy(module, name, module_size - 1);
+    module[module_size - 1] = '\0';
   }
 
-  std::string ErrorText(int code) override { return std::strerror(code); }
+  std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& folder, std::string_view ending,
-                                            std::string_view also_starting, int& error) override {
-    DIR* handle = opendir(folder.empty() ? "." : folder.c_str());
-    if (handle == nullptr) {
-      error = errno;
-      return nullptr;
-    }
-    return std::make_unique<PosixFolderListing>(handle, std::string(ending),
-                                                std::string(also_starting));
+  void WriteStandardError(const char* data, std::size_t size) override {
+    (void)WriteAll(STDERR_FILENO, data, size);
   }
 
+ private:
+  // The system marks the path of a program whose file was removed or replaced; the
+  // report names the file it was started from.
+  static void DropDeletedMark(char* path) {
+    static constexpr char kMark[] = " (deleted)";
+    const std::size_t length = std::strlen(path);
+    struct stat running {};
+    if (length >= sizeof kMark - 1 && std::strcmp(path + length - (sizeof kMark - 1), kMark) == 0 &&
+        GetRunningFileStatus(running) && running.st_nlink == 0) {
+      path[length - (sizeof kMark - 1)] = '\0';
+    }
+  }
+};
+
+class PosixLocale final : public Locale {
+ public:
   std::optional<std::string> DateSeparatorSetting() override {
     return DateSeparatorOfFormat(nl_langinfo(D_FMT));
   }
@@ -323,161 +381,135 @@ class PosixPlatform final : public Platform {
     return {static_cast<char32_t>(wide), used == 0 ? 1 : used};
   }
 
-  FileHandle CreateIndexFile(const std::string& path, int& error) override {
+ private:
+  std::vector<wchar_t> folded_;
+  std::vector<wchar_t> weights_;
+  std::vector<char> encoded_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  SystemResult<std::unique_ptr<FolderListing>> OpenFolder(const std::string& folder,
+                                                          std::string_view ending,
+                                                          std::string_view also_starting) override {
+    DIR* handle = opendir(folder.empty() ? "." : folder.c_str());
+    if (handle == nullptr) return LastFailure();
+    return std::unique_ptr<FolderListing>(std::make_unique<PosixFolderListing>(
+        handle, std::string(ending), std::string(also_starting)));
+  }
+
+  SystemResult<FileHandle> CreateIndexFile(const std::string& path) override {
     // Others may write the folder and plant anything at the path: a link is not
     // followed, a FIFO does not hold the open up, and what was opened is examined
     // before it is cut, so that nothing but the user's own index is ever changed.
-    const int file =
-        open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (file < 0) {
-      error = errno;
-      return kNoFile;
+    Descriptor file(open(path.c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!file.is_open()) return LastFailure();
+    int refusal = RefusalOfIndexFile(file.get());
+    if (refusal == 0 && (fcntl(file.get(), F_SETFL, 0) != 0 || ftruncate(file.get(), 0) != 0)) {
+      refusal = errno;
     }
-    int refusal = RefusalOfIndexFile(file);
-    if (refusal == 0 && (fcntl(file, F_SETFL, 0) != 0 || ftruncate(file, 0) != 0)) refusal = errno;
-    if (refusal != 0) {
-      close(file);
-      error = refusal;
-      return kNoFile;
-    }
-    return file;
+    if (refusal != 0) return Failure(refusal);
+    return FileHandle(*this, file.Release());
   }
 
-  bool WriteToFile(FileHandle file, const char* data, std::size_t size,
-                   std::size_t& written) override {
-    // One request may be cut by the kernel (at about 2 GiB, or on a signal); the
-    // rest is sent until it is all out or the system refuses.
-    written = 0;
-    while (written < size) {
-      const ssize_t result = write(static_cast<int>(file), data + written, size - written);
-      if (result < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (result == 0) return false;
-      written += static_cast<std::size_t>(result);
-    }
-    return true;
-  }
-
-  bool CloseFile(FileHandle file) override { return close(static_cast<int>(file)) == 0; }
-
-  FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
-                                 bool& folder_closed) override {
+  SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
     for (;;) {
-      path = path_prefix + RandomTag();
+      std::string path = path_prefix + RandomTag();
       // A name planted by another user is neither followed nor opened.
-      const int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (file < 0) {
+      Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (!file.is_open()) {
         if (errno == EEXIST) continue;
-        error = errno;
-        folder_closed = error == EACCES || error == EPERM || error == EROFS;
-        return kNoFile;
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return TemporaryFile{};
+        return LastFailure();
       }
       // The lock tells other runs that the file is in use. One of them may have taken
       // the file for a leftover and removed it before the lock was had.
       int locked = 0;
-      while ((locked = flock(file, LOCK_EX)) != 0 && errno == EINTR) {
+      while ((locked = flock(file.get(), LOCK_EX)) != 0 && errno == EINTR) {
       }
-      if (locked == 0 && StillNames(path, file)) return file;
-      error = errno;
-      close(file);
       if (locked != 0) {
+        const SystemError failure = LastFailure();
         unlink(path.c_str());
-        folder_closed = false;
-        return kNoFile;
+        return failure;
+      }
+      if (StillNames(path, file.get())) {
+        return TemporaryFile{FileHandle(*this, file.Release()), std::move(path)};
       }
     }
   }
 
-  bool SyncFile(FileHandle file) override { return fsync(static_cast<int>(file)) == 0; }
+  SystemResult<void> WriteToFile(const FileHandle& file, const char* data,
+                                 std::size_t size) override {
+    return WriteAll(DescriptorOf(file), data, size);
+  }
 
-  int RefusalToReplace(const std::string& path) override {
+  SystemResult<void> SyncFile(const FileHandle& file) override {
+    if (fsync(DescriptorOf(file)) != 0) return LastFailure();
+    return {};
+  }
+
+  SystemResult<void> RefusalToReplace(const std::string& path) override {
     struct stat status {};
     // A file that another run replaces in this very moment may be seen with no link
     // left; what stands at the path then is that run's new index, looked at again.
     do {
-      if (lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+      if (lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) return {};
+        return LastFailure();
+      }
     } while (status.st_nlink == 0);
     // The same reasons as a refused open of the old index would give.
-    if (IsRunningFile(status)) return ETXTBSY;
-    if (S_ISDIR(status.st_mode)) return EISDIR;
-    if (status.st_uid != geteuid()) return EACCES;
-    if (S_ISLNK(status.st_mode)) return ELOOP;
-    if (!S_ISREG(status.st_mode)) return EPERM;
-    if (status.st_nlink != 1) return EMLINK;
-    return 0;
+    if (IsRunningFile(status)) return Failure(ETXTBSY);
+    if (S_ISDIR(status.st_mode)) return Failure(EISDIR);
+    if (status.st_uid != geteuid()) return Failure(EACCES);
+    if (S_ISLNK(status.st_mode)) return Failure(ELOOP);
+    if (!S_ISREG(status.st_mode)) return Failure(EPERM);
+    if (status.st_nlink != 1) return Failure(EMLINK);
+    return {};
   }
 
-  bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) override {
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-      error = errno;
-      return false;
-    }
+  SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) override {
+    if (rename(temporary.c_str(), path.c_str()) != 0) return LastFailure();
     // The new entry is on the storage only once its folder is synced.
     SyncFolderOf(path);
-    return true;
+    return {};
   }
 
   void RemoveLeftover(const std::string& path) override {
-    const int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) return;
+    const Descriptor file(
+        open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.is_open()) return;
     struct stat status {};
     // A run that still writes its temporary file holds its lock.
-    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
-        flock(file, LOCK_EX | LOCK_NB) == 0 && StillNames(path, file)) {
+    if (fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+        flock(file.get(), LOCK_EX | LOCK_NB) == 0 && StillNames(path, file.get())) {
       unlink(path.c_str());
     }
-    close(file);
   }
 
-  void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
-                           std::uintptr_t& offset) override {
-    Dl_info info{};
-    Dl_info own{};
-    const bool found = dladdr(address, &info) != 0;
-    dladdr(reinterpret_cast<const void*>(&IsSlash), &own);
-    offset = reinterpret_cast<std::uintptr_t>(address);
-    if (found) offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-    // For the program itself the loader only knows the name it was started by,
-    // so the executable's own file name is read from the system instead.
-    char path[PATH_MAX + 1];
-    const char* name = found && info.dli_fname != nullptr ? info.dli_fname : "";
-    if (!found || info.dli_fbase == own.dli_fbase) {
-      const ssize_t length = readlink(kRunningExecutable, path, PATH_MAX);
-      path[length < 0 ? 0 : length] = '\0';
-      DropDeletedMark(path);
-      name = path;
+  void RemoveFile(const std::string& path) override { unlink(path.c_str()); }
+
+  std::string FullPath(const std::string& path) override {
+    if (!path.empty() && path.front() == '/') return path;
+    std::vector<char> buffer(256);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+      if (errno != ERANGE) return path;
+      buffer.resize(buffer.size() * 2);
     }
-    const char* slash = std::strrchr(name, '/');
-    if (slash != nullptr) name = slash + 1;
-    std::strncpy(module, name, module_size - 1);
-    module[module_size - 1] = '\0';
-  }
-
-  std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
-
-  void WriteStandardError(const char* data, std::size_t size) override {
-    std::size_t written = 0;
-    WriteToFile(STDERR_FILENO, data, size, written);
+    std::string full = buffer.data();
+    if (full.back() != '/') full += '/';
+    return full + path;
   }
 
  private:
-  // The system marks the path of a program whose file was removed or replaced; the
-  // report names the file it was started from.
-  static void DropDeletedMark(char* path) {
-    static constexpr char kMark[] = " (deleted)";
-    const std::size_t length = std::strlen(path);
-    struct stat running {};
-    if (length >= sizeof kMark - 1 && std::strcmp(path + length - (sizeof kMark - 1), kMark) == 0 &&
-        GetRunningFileStatus(running) && running.st_nlink == 0) {
-      path[length - (sizeof kMark - 1)] = '\0';
-    }
-  }
+  // The descriptor of a file this file system opened.
+  static int DescriptorOf(const FileHandle& file) { return static_cast<int>(file.system_handle()); }
 
-  std::vector<wchar_t> folded_;
-  std::vector<wchar_t> weights_;
-  std::vector<char> encoded_;
+  SystemResult<void> CloseFile(std::intptr_t system_handle) override {
+    if (close(static_cast<int>(system_handle)) != 0) return LastFailure();
+    return {};
+  }
 };
 
 }  // namespace
@@ -487,7 +519,9 @@ const PathSyntax& NativePathSyntax() {
   return kSyntax;
 }
 
-Platform& SystemPlatform() {
-  static PosixPlatform platform;
-  return platform;
+Platform SystemPlatform() {
+  static PosixProcess process;
+  static PosixFileSystem files;
+  static PosixLocale locale;
+  return {process, files, locale};
 }
