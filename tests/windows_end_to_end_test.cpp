@@ -87,9 +87,16 @@ PROCESS_INFORMATION StartProgram(const std::string& program, const std::string& 
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::wstring command = L"\"" + Wide(program) + L"\"";
-  EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+  // Wine has refused a start on a busy machine, once in some fifty runs of the test;
+  // the start is the test's own step, not the program's, so it tries again.
+  bool started = false;
+  for (int attempt = 0; attempt < 10 && !started; ++attempt) {
+    if (attempt > 0) Sleep(100);
+    started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
                              suspended ? CREATE_SUSPENDED : 0, nullptr, Wide(folder).c_str(),
-                             &startup, &process));
+                             &startup, &process) != 0;
+  }
+  EXPECT_TRUE(started) << "error " << GetLastError();
   return process;
 }
 
