@@ -1,6 +1,7 @@
 // pageindex: writes an index page for the HTML documents beside the executable.
 #include <new>
 
+#include "closing_pause.h"
 #include "date_text.h"
 #include "failures.h"
 #include "index_run.h"
@@ -22,17 +23,17 @@ int main() {
   Platform& platform = SystemPlatform();
   if (!SetMemoryAsideForFailures()) {
     ReportFailure(out_of_memory, platform);
-    return 1;
+    return CloseRun(platform, 1);
   }
   try {
     platform.StartUp();
     RunIndex(platform, ReadDateSeparator(platform));
   } catch (const Exception& failure) {
     ReportFailure(failure, platform);
-    return 1;
+    return CloseRun(platform, 1);
   } catch (const std::bad_alloc&) {
     ReportFailure(out_of_memory, platform);
-    return 1;
+    return CloseRun(platform, 1);
   }
-  return 0;
+  return CloseRun(platform, 0);
 }

@@ -493,6 +493,11 @@ class PosixPlatform final : public Platform {
     WriteToFile(STDERR_FILENO, data, size, written);
   }
 
+  // No Linux terminal belongs to the program alone and closes when it exits: a run never
+  // has a console of its own to keep open.
+  ConsoleFacts DescribeConsole() override { return {}; }
+  void WaitForKey(std::uint32_t) override {}
+
  private:
   // The end of the conversion that starts at `percent` (flags, width and an E or O
   // modifier included), or null when there is none.
