@@ -1,4 +1,5 @@
 // pageindex: writes an index page for the HTML documents beside the executable.
+#include "closing_pause.h"
 #include "date_text.h"
 #include "failure_report.h"
 #include "index_run.h"
@@ -8,10 +9,10 @@ int main() {
   const Platform platform = SystemPlatform();
   if (!SetMemoryAsideForFailures()) {
     ReportFailure(OutOfMemoryFailure(), platform.process);
-    return 1;
+    return CloseRun(platform.process, 1);
   }
-  return RunReportingFailures(platform.process, [&platform] {
-    platform.process.StartUp();
-    RunIndex(platform, ReadDateSeparator(platform.locale));
-  });
+  return CloseRun(platform.process, RunReportingFailures(platform.process, [&platform] {
+                    platform.process.StartUp();
+                    RunIndex(platform, ReadDateSeparator(platform.locale));
+                  }));
 }

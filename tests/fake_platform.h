@@ -61,9 +61,11 @@ class FakePlatform : public Process, public FileSystem, public Locale {
   bool close_fails = false;    // closing a file reports a failure
   std::size_t write_limit = static_cast<std::size_t>(-1);  // a write stops after this many bytes
   std::optional<std::string> date_separator_setting = "/";
+  ConsoleFacts console;  // what DescribeConsole reports
 
   // "remove P", "open P", "close listing", "create P", "create temporary P", "write N",
-  // "sync", "check P", "replace T P", "remove leftover P", "close file"
+  // "sync", "check P", "replace T P", "remove leftover P", "close file", "describe console",
+  // "wait for key N"
   std::vector<std::string> calls;
   std::map<std::string, std::string> files;  // contents of the files created
   std::string standard_error;
@@ -82,6 +84,13 @@ class FakePlatform : public Process, public FileSystem, public Locale {
   std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
   void WriteStandardError(const char* data, std::size_t size) override {
     standard_error.append(data, size);
+  }
+  ConsoleFacts DescribeConsole() override {
+    calls.push_back("describe console");
+    return console;
+  }
+  void WaitForKey(std::uint32_t milliseconds) override {
+    calls.push_back("wait for key " + std::to_string(milliseconds));
   }
 
   // FileSystem

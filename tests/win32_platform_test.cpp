@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "error_codes.h"
@@ -228,6 +229,31 @@ TEST(Win32Platform, NamesTheProgramAndItsErrors) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().code, ERROR_ACCESS_DENIED);
   EXPECT_FALSE(refused.error().Text().empty());
+}
+
+TEST(Win32Platform, StandardStreamsThatAreNoConsoleAreToldApart) {
+  // A pipe, and NUL: a character device like a console, but none.
+  HANDLE pipe_read = nullptr, pipe_write = nullptr;
+  ASSERT_TRUE(CreatePipe(&pipe_read, &pipe_write, nullptr, 0));
+  const HANDLE nul =
+      CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  const std::pair<HANDLE, HANDLE> cases[] = {{pipe_read, nul}, {nul, pipe_write}};
+  for (const auto& [test_input, test_error] : cases) {
+    SetStdHandle(STD_INPUT_HANDLE, test_input);
+    SetStdHandle(STD_ERROR_HANDLE, test_error);
+    const ConsoleFacts console = SystemPlatform().process.DescribeConsole();
+    SetStdHandle(STD_INPUT_HANDLE, input);
+    SetStdHandle(STD_ERROR_HANDLE, error);
+    EXPECT_FALSE(console.input_is_console);
+    EXPECT_FALSE(console.error_is_console);
+  }
+  CloseHandle(nul);
+  CloseHandle(pipe_read);
+  CloseHandle(pipe_write);
 }
 
 }  // namespace

@@ -298,6 +298,11 @@ class PosixProcess final : public Process {
     (void)WriteAll(STDERR_FILENO, data, size);
   }
 
+  // No Linux terminal belongs to the program alone and closes when it exits: a run never
+  // has a console of its own to keep open.
+  ConsoleFacts DescribeConsole() override { return {}; }
+  void WaitForKey(std::uint32_t) override {}
+
  private:
   // The system marks the path of a program whose file was removed or replaced; the
   // report names the file it was started from.

@@ -11,6 +11,17 @@
 // Room for one failure report, including its terminating NUL.
 inline constexpr std::size_t kFailureReportSize = 1024;
 
+// The console a run reports to, as far as it matters for keeping its window open.
+struct ConsoleFacts {
+  // How many processes share the console; 0 when the process has none.
+  std::uint32_t processes = 0;
+  // Whether the console has a window, and whether that window is shown.
+  enum class Window { kNone, kHidden, kShown } window = Window::kNone;
+  // Whether standard input and standard error are that console, not redirected.
+  bool input_is_console = false;
+  bool error_is_console = false;
+};
+
 // The process of the run.
 class Process {
  public:
@@ -36,4 +47,10 @@ class Process {
   virtual std::size_t ToConsoleCodePage(char* text, std::size_t length) = 0;
   // Writes bytes to the standard error stream; the outcome is not used.
   virtual void WriteStandardError(const char* data, std::size_t size) = 0;
+  // The console the process reports to. Asked only after a failure, as finding out may
+  // load more of the system. Uses no dynamic memory.
+  virtual ConsoleFacts DescribeConsole() = 0;
+  // Returns when a key is pressed on the console of standard input (a modifier key alone
+  // does not count) or after `milliseconds`, whichever comes first. Uses no dynamic memory.
+  virtual void WaitForKey(std::uint32_t milliseconds) = 0;
 };

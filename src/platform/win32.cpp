@@ -164,6 +164,32 @@ EntryKind KindOf(DWORD attributes) {
   return EntryKind::kFile;
 }
 
+// Whether `handle` is a console rather than a file, a pipe or a device such as NUL.
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Whether `window` is shown. USER32 is loaded only here, after a failure, so that a run
+// that succeeds never loads it; where it cannot be loaded, nothing counts as shown.
+bool IsWindowShown(HWND window) {
+  const HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (user32 == nullptr) return false;
+  using IsWindowVisibleCall = BOOL(WINAPI*)(HWND);
+  // Through void (*)(), which any function pointer may be cast to and from.
+  const auto is_visible = reinterpret_cast<IsWindowVisibleCall>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
+  const bool shown = is_visible != nullptr && is_visible(window) != 0;
+  FreeLibrary(user32);
+  return shown;
+}
+
+// Keys that are pressed on the way to something else, such as Alt+Tab to another window.
+bool IsModifierKey(WORD key) {
+  return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_LWIN ||
+         key == VK_RWIN || key == VK_CAPITAL || key == VK_NUMLOCK || key == VK_SCROLL;
+}
+
 class Win32FolderListing final : public FolderListing {
  public:
   // An enumeration whose first entry `first` already holds; no handle means the
@@ -276,6 +302,38 @@ class Win32Process final : public Process {
   void WriteStandardError(const char* data, std::size_t size) override {
     DWORD done = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), data, static_cast<DWORD>(size), &done, nullptr);
+  }
+
+  ConsoleFacts DescribeConsole() override {
+    ConsoleFacts console;
+    DWORD processes[2];
+    console.processes = GetConsoleProcessList(processes, static_cast<DWORD>(std::size(processes)));
+    const HWND window = GetConsoleWindow();
+    if (window != nullptr) {
+      console.window =
+          IsWindowShown(window) ? ConsoleFacts::Window::kShown : ConsoleFacts::Window::kHidden;
+    }
+    console.input_is_console = IsConsole(GetStdHandle(STD_INPUT_HANDLE));
+    console.error_is_console = IsConsole(GetStdHandle(STD_ERROR_HANDLE));
+    return console;
+  }
+
+  void WaitForKey(std::uint32_t milliseconds) override {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    // Keys pressed before the question was asked are no answer to it.
+    FlushConsoleInputBuffer(input);
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+      if (WaitForSingleObject(input, static_cast<DWORD>(end - now)) != WAIT_OBJECT_0) return;
+      INPUT_RECORD record{};
+      DWORD read = 0;
+      if (!ReadConsoleInputW(input, &record, 1, &read) || read == 0) return;
+      // Mouse, focus and size events come through the same input.
+      if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+          !IsModifierKey(record.Event.KeyEvent.wVirtualKeyCode)) {
+        return;
+      }
+    }
   }
 };
 
