@@ -102,7 +102,7 @@ void WriteIndexFile(const IndexLines& lines, const std::string& folder,
   if (!platform.ReplaceFile(temporary, path, error)) RaiseCannotCreate(path, error, platform);
   file.Keep();
   // Without this a power cut may bring the old index back after the run said it succeeded.
-  if (!platform.SyncReplacement(path, file.handle())) RaiseWriteError();
+  if (!platform.SyncReplacement(path)) RaiseWriteError();
   // The data are on the storage, synced: a close cannot lose them any more.
   file.Close();
 }

@@ -154,7 +154,7 @@ class FakePlatform : public Platform {
     return true;
   }
 
-  bool SyncReplacement(const std::string& path, FileHandle) override {
+  bool SyncReplacement(const std::string& path) override {
     calls.push_back("sync replacement " + path);
     return !replacement_sync_fails;
   }

@@ -360,7 +360,7 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   EXPECT_EQ(platform.PrepareReplacement(index, file), 0);
   EXPECT_TRUE(platform.SyncFile(file));
   EXPECT_TRUE(platform.ReplaceFile(temporary, index, error));
-  EXPECT_TRUE(platform.SyncReplacement(index, file));
+  EXPECT_TRUE(platform.SyncReplacement(index));
   platform.CloseFile(file);
   EXPECT_EQ(ReadWholeFile(index), "new");
   EXPECT_FALSE(std::filesystem::exists(temporary));

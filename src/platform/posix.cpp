@@ -536,7 +536,7 @@ class PosixPlatform final : public Platform {
     return false;
   }
 
-  bool SyncReplacement(const std::string& path, FileHandle) override {
+  bool SyncReplacement(const std::string& path) override {
     // The new entry is on the storage only once its folder is synced.
     const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return false;

@@ -356,7 +356,7 @@ class Win32Platform final : public Platform {
   }
 
   // The replace waited for the storage (MOVEFILE_WRITE_THROUGH).
-  bool SyncReplacement(const std::string&, FileHandle) override { return true; }
+  bool SyncReplacement(const std::string&) override { return true; }
 
   void RemoveLeftover(const std::string& path) override {
     // Opened alone, or not at all while the run that made it has it open.
