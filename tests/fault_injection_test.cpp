@@ -130,23 +130,28 @@ TEST(FaultInjection, AFailedSyncOfTheIndexIsReportedAndKeepsTheOldIndex) {
             3);  // no temporary file
 }
 
-// The sync of the folder after the rename: a failure is reported, though the new index
-// is in place; a file system that syncs no folders is no failure.
+// The sync of the folder after the rename: a folder that cannot be opened or synced is
+// reported, though the new index is in place; a file system that syncs no folders is no
+// failure.
 TEST(FaultInjection, AFailedSyncOfTheFolderIsReported) {
   struct Case {
+    const char* call;
     const char* error;
     int exit_status;
   };
-  const Case cases[] = {{"EIO", 1}, {"ENOSPC", 1}, {"EINVAL", 0}, {"EROFS", 0}, {"EOPNOTSUPP", 0}};
+  const Case cases[] = {{"fsync", "EIO", 1},   {"fsync", "ENOSPC", 1},     {"fsync", "EINVAL", 0},
+                        {"fsync", "EROFS", 0}, {"fsync", "EOPNOTSUPP", 0}, {"openat", "EACCES", 1}};
   for (const Case& c : cases) {
     TempFolder folder;
     const std::string program = InstallProgram(folder);
     WriteDocument(folder / "doc.html", "x", kMarch2009);
     WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
-    // -P selects the calls on the folder itself: its sync, not the new index's.
-    const RunResult result = RunShell(
-        Traced("-P '" + folder.path() + "' -e inject=fsync:error=" + c.error, "/dev/null", program),
-        folder.path());
+    // -P selects the calls on the folder itself: its opening and sync after the rename
+    // (the listing opens it by another name), not the new index's sync.
+    const RunResult result =
+        RunShell(Traced("-P '" + folder.path() + "' -e inject=" + c.call + ":error=" + c.error,
+                        "/dev/null", program),
+                 folder.path());
     if (c.exit_status == 0) {
       EXPECT_EQ(result.exit_status, 0) << c.error << ": " << result.err;
     } else {
