@@ -212,12 +212,16 @@ TEST(WindowsEndToEnd, AReaderThatLetsGoWithinASecondLetsTheRunReplaceTheIndex) {
   EXPECT_EQ(Temporaries(folder.path()), 0);
 }
 
+// The attributes a user sets on the index stay; the archive attribute is set, as on any
+// file just written, so that a backup takes the new index.
 TEST(WindowsEndToEnd, AReplacedIndexKeepsTheOldOnesAttributes) {
+  constexpr DWORD kKept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const DWORD attribute_sets[] = {
       FILE_ATTRIBUTE_ARCHIVE,
       FILE_ATTRIBUTE_NORMAL,
-      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE,
-      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+      FILE_ATTRIBUTE_HIDDEN,
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
   };
   for (const DWORD attributes : attribute_sets) {
@@ -231,7 +235,8 @@ TEST(WindowsEndToEnd, AReplacedIndexKeepsTheOldOnesAttributes) {
     const RunResult result = RunAsAUser(program, folder.path());
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line(Date("05", "03", "2009"), "doc.html"));
-    EXPECT_EQ(GetFileAttributesW(index.c_str()), old) << std::hex << attributes;
+    EXPECT_EQ(GetFileAttributesW(index.c_str()), (old & kKept) | FILE_ATTRIBUTE_ARCHIVE)
+        << std::hex << attributes;
   }
 }
 

@@ -323,12 +323,12 @@ class Win32Platform final : public Platform {
     constexpr DWORD kRefused =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
     if ((information.dwFileAttributes & kRefused) != 0) return ERROR_ACCESS_DENIED;
-    // The attributes the user sets on the index; a rename keeps the new file's own.
-    constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    // The attributes the user sets on the index; a rename keeps the new file's own. The
+    // archive attribute marks a file changed since the last backup, as the index is.
+    constexpr DWORD kCarried =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     FILE_BASIC_INFO basic{};  // times of 0 stay as they are
-    basic.FileAttributes = information.dwFileAttributes & kCarried;
-    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    basic.FileAttributes = (information.dwFileAttributes & kCarried) | FILE_ATTRIBUTE_ARCHIVE;
     if (!SetFileInformationByHandle(reinterpret_cast<HANDLE>(file), FileBasicInfo, &basic,
                                     sizeof basic)) {
       return static_cast<int>(GetLastError());
