@@ -36,6 +36,10 @@ class OpenFile {
   std::string temporary_path_;
 };
 
+// The report of a write that failed, stopped short or may not have reached the storage;
+// it names no file, as a full disk or a lost write concerns the run, not one name.
+[[noreturn]] void RaiseWriteError() { Raise<EWriteError>("Stream write error"); }
+
 [[noreturn]] void RaiseCannotCreate(const std::string& path, int error, Platform& platform) {
   Raise<EFCreateError>("Cannot create file \"" + platform.FullPath(path) + "\". " +
                        TrimErrorText(platform.ErrorText(error)));
@@ -57,7 +61,7 @@ void WriteLines(const IndexLines& lines, FileHandle file, Platform& platform) {
   }
   std::size_t written = 0;
   if (!platform.WriteToFile(file, image.get(), size, written) || written != size) {
-    Raise<EWriteError>("Stream write error");
+    RaiseWriteError();
   }
 }
 
@@ -70,7 +74,7 @@ void RewriteInPlace(const IndexLines& lines, const std::string& path, Platform& 
   OpenFile file(platform, handle);
   WriteLines(lines, file.handle(), platform);
   // Network file systems and quotas may report lost writes only here.
-  if (!file.Close()) Raise<EWriteError>("Stream write error");
+  if (!file.Close()) RaiseWriteError();
 }
 
 }  // namespace
@@ -89,14 +93,16 @@ void WriteIndexFile(const IndexLines& lines, const std::string& folder,
   }
   OpenFile file(platform, handle, temporary);
   WriteLines(lines, file.handle(), platform);
-  // A file renamed before its data are on the storage may come back empty after a
-  // power cut, with the old index gone.
-  if (!platform.SyncFile(file.handle())) Raise<EWriteError>("Stream write error");
-  if (const int refusal = platform.RefusalToReplace(path); refusal != 0) {
+  if (const int refusal = platform.PrepareReplacement(path, file.handle()); refusal != 0) {
     RaiseCannotCreate(path, refusal, platform);
   }
+  // A file renamed before its data and settings are on the storage may come back empty
+  // or unreadable after a power cut, with the old index gone.
+  if (!platform.SyncFile(file.handle())) RaiseWriteError();
   if (!platform.ReplaceFile(temporary, path, error)) RaiseCannotCreate(path, error, platform);
   file.Keep();
+  // Without this a power cut may bring the old index back after the run said it succeeded.
+  if (!platform.SyncReplacement(path)) RaiseWriteError();
   // The data are on the storage, synced: a close cannot lose them any more.
   file.Close();
 }

@@ -357,29 +357,34 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
 
   std::size_t written = 0;
   EXPECT_TRUE(platform.WriteToFile(file, "new", 3, written));
+  EXPECT_EQ(platform.PrepareReplacement(index, file), 0);
   EXPECT_TRUE(platform.SyncFile(file));
-  EXPECT_EQ(platform.RefusalToReplace(index), 0);
   EXPECT_TRUE(platform.ReplaceFile(temporary, index, error));
+  EXPECT_TRUE(platform.SyncReplacement(index));
   platform.CloseFile(file);
   EXPECT_EQ(ReadWholeFile(index), "new");
   EXPECT_FALSE(std::filesystem::exists(temporary));
-  // The permissions of a plain new file.
+  // The permissions of the old index, a plain new file.
   const mode_t mask = umask(0);
   umask(mask);
   struct stat status {};
   ASSERT_EQ(stat(index.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
 
-  // What the program refuses to replace, and a folder that takes no new file.
+  // What the program refuses to replace, and a folder that takes no new file. A second
+  // link to the index is replaced like the index.
   mkdir((folder / "dir.html").c_str(), 0755);
   symlink("index.html", (folder / "link.html").c_str());
   mkfifo((folder / "fifo.html").c_str(), 0644);
   link(index.c_str(), (folder / "second.html").c_str());
-  EXPECT_EQ(platform.RefusalToReplace(folder / "dir.html"), EISDIR);
-  EXPECT_EQ(platform.RefusalToReplace(folder / "link.html"), ELOOP);
-  EXPECT_EQ(platform.RefusalToReplace(folder / "fifo.html"), EPERM);
-  EXPECT_EQ(platform.RefusalToReplace(folder / "second.html"), EMLINK);
-  EXPECT_EQ(platform.RefusalToReplace(folder / "missing.html"), 0);
+  const FileHandle next =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", temporary, error, closed);
+  EXPECT_EQ(platform.PrepareReplacement(folder / "dir.html", next), EISDIR);
+  EXPECT_EQ(platform.PrepareReplacement(folder / "link.html", next), ELOOP);
+  EXPECT_EQ(platform.PrepareReplacement(folder / "fifo.html", next), EPERM);
+  EXPECT_EQ(platform.PrepareReplacement(folder / "second.html", next), 0);
+  EXPECT_EQ(platform.PrepareReplacement(folder / "missing.html", next), 0);
+  platform.CloseFile(next);
   EXPECT_EQ(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", temporary, error, closed),
             kNoFile);
   EXPECT_EQ(error, ENOENT);

@@ -180,14 +180,19 @@ class Platform {
                                          int& error, bool& folder_closed) = 0;
   // Waits until what was written to `file` is on the storage; false on failure.
   virtual bool SyncFile(FileHandle file) = 0;
-  // The error code under which the program refuses to replace what stands at `path`,
-  // or 0 when nothing does or it is a regular file of the user's own with no other link.
-  virtual int RefusalToReplace(const std::string& path) = 0;
+  // Readies the open temporary file `file` to replace what stands at `path`. Returns the
+  // error code under which the program refuses to replace that, or 0 when nothing stands
+  // there or it is a regular file of the user's own, a second link to it included; `file`
+  // then has that file's settings as far as the user may set them: on Linux its
+  // permissions, group and extended attributes, on Windows its attributes.
+  virtual int PrepareReplacement(const std::string& path, FileHandle file) = 0;
   // Puts the temporary file `temporary` (still open) in the place of `path` in one step,
-  // so that a reader finds the old file or the new one, never neither, and waits until
-  // the change is on the storage. On failure `path` is unchanged: returns false and
-  // stores the error code.
+  // so that a reader finds the old file or the new one, never neither. On failure `path`
+  // is unchanged: returns false and stores the error code.
   virtual bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) = 0;
+  // Waits until the replace of `path` is on the storage; false when that cannot be done.
+  // A file system that keeps such changes with its files' data counts as success.
+  virtual bool SyncReplacement(const std::string& path) = 0;
   // Removes the file `path` that a run left behind, unless a run still has it open as
   // its temporary file (or it is no regular file); whether it did is not reported.
   virtual void RemoveLeftover(const std::string& path) = 0;

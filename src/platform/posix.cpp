@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "failures.h"
@@ -89,23 +91,102 @@ int RefusalOfIndexFile(int file) {
   return 0;
 }
 
-// True when `path` still names the file open as `file`.
-bool StillNames(const std::string& path, int file) {
+// True when `path` still names the file open as `file`. `error` gets the code of a look
+// that failed for another reason than the name's being gone, or 0.
+bool StillNames(const std::string& path, int file, int& error) {
   struct stat named {};
   struct stat opened {};
-  return lstat(path.c_str(), &named) == 0 && fstat(file, &opened) == 0 && IsSameFile(named, opened);
+  if (lstat(path.c_str(), &named) != 0) {
+    error = errno == ENOENT ? 0 : errno;
+    return false;
+  }
+  error = fstat(file, &opened) == 0 ? 0 : errno;
+  return error == 0 && IsSameFile(named, opened);
 }
 
-// Syncs the folder that holds `path`, so that a change of its entries is on the storage.
-void SyncFolderOf(const std::string& path) {
+// The error code under which the program refuses to replace `status`, what stands at the
+// index path, as a refused open of the old index would give it; 0 for a regular file of
+// the user's own. A second link is no reason: a rename never writes into the old file.
+int RefusalToReplace(const struct stat& status) {
+  if (IsRunningFile(status)) return ETXTBSY;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (status.st_uid != geteuid()) return EACCES;
+  if (S_ISLNK(status.st_mode)) return ELOOP;
+  if (!S_ISREG(status.st_mode)) return EPERM;
+  return 0;
+}
+
+// The extended attributes that are the index's own settings: the user's own and the
+// security modules' labels. Others (trusted ones, hashes of the old contents) are not.
+bool IsCarriedAttribute(std::string_view name) {
+  return name.starts_with("user.") || name == "security.selinux" || name == "security.SMACK64";
+}
+
+// The access ACL, which is carried after the mode.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// True when a failed read or change of a setting means only that the file system or the
+// system's rules keep this user from carrying it over (ENOTSUP is EOPNOTSUPP on Linux),
+// which `sed -i` and `cp -p` pass over too.
+bool IsNotCarried(int error) { return error == ENOTSUP || error == EPERM || error == EACCES; }
+
+// Reads the names (when `name` is null) or the value of one extended attribute of the
+// file at `source` into `bytes`; returns 0 or the error code.
+int ReadAttribute(const std::string& source, const char* name, std::vector<char>& bytes) {
+  const auto fetch = [&](char* into, std::size_t size) {
+    return name == nullptr ? listxattr(source.c_str(), into, size)
+                           : getxattr(source.c_str(), name, into, size);
+  };
+  for (;;) {
+    const ssize_t size = fetch(nullptr, 0);
+    if (size < 0) return errno;
+    bytes.resize(static_cast<std::size_t>(size));
+    const ssize_t got = fetch(bytes.data(), bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    // The attribute grew in between.
+    if (errno != ERANGE) return errno;
+  }
+}
+
+// Gives the file open as `to` the permission bits, group and extended attributes of the
+// file open as `from` (whose status is `status`); returns 0 or the error code of a
+// setting that could not be carried over for another reason than IsNotCarried.
+int CarrySettings(int from, const struct stat& status, int to) {
+  // `from` is opened for its name alone, which reads no attributes; its entry in /proc
+  // leads to the very same file.
+  const std::string source = "/proc/self/fd/" + std::to_string(from);
+  // A group the user is no member of stays the new file's, as with `sed -i`.
+  if (fchown(to, static_cast<uid_t>(-1), status.st_gid) != 0 && errno != EPERM) return errno;
+  std::vector<char> names;
+  std::vector<char> value;
+  int error = ReadAttribute(source, nullptr, names);
+  if (error != 0 && !IsNotCarried(error)) return error;
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
+    const char* name = &names[at];
+    if (!IsCarriedAttribute(name)) continue;
+    const int got = ReadAttribute(source, name, value);
+    if (got == ENODATA || IsNotCarried(got)) continue;
+    if (got != 0) return got;
+    if (fsetxattr(to, name, value.data(), value.size(), 0) != 0 && !IsNotCarried(errno))
+      return errno;
+  }
+  // After the attributes, which a user other than root sets only on a writable file.
+  if (fchmod(to, status.st_mode & 07777) != 0) return errno;
+  // After the mode, since the group's permission bits are the ACL's mask. An ACL that the
+  // new file took from the folder's default goes where the old index had none.
+  error = ReadAttribute(source, kAccessAcl, value);
+  if (error == 0 && fsetxattr(to, kAccessAcl, value.data(), value.size(), 0) != 0) error = errno;
+  if (error == ENODATA && fremovexattr(to, kAccessAcl) != 0) error = errno;
+  return error == 0 || error == ENODATA || IsNotCarried(error) ? 0 : error;
+}
+
+// The folder that holds `path`.
+std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return;
-  fsync(handle);
-  close(handle);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // `count` random characters of [0-9a-z].
@@ -410,11 +491,13 @@ class PosixPlatform final : public Platform {
       int locked = 0;
       while ((locked = flock(file, LOCK_EX)) != 0 && errno == EINTR) {
       }
-      if (locked == 0 && StillNames(path, file)) return file;
-      error = errno;
+      int look = locked == 0 ? 0 : errno;
+      if (look == 0 && StillNames(path, file, look)) return file;
       close(file);
-      if (locked != 0) {
+      if (look != 0) {
+        // As far as anyone can tell the file is this run's, made a moment ago: it goes.
         unlink(path.c_str());
+        error = look;
         folder_closed = false;
         return kNoFile;
       }
@@ -423,40 +506,54 @@ class PosixPlatform final : public Platform {
 
   bool SyncFile(FileHandle file) override { return fsync(static_cast<int>(file)) == 0; }
 
-  int RefusalToReplace(const std::string& path) override {
-    struct stat status {};
-    // A file that another run replaces in this very moment may be seen with no link
-    // left; what stands at the path then is that run's new index, looked at again.
-    do {
-      if (lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
-    } while (status.st_nlink == 0);
-    // The same reasons as a refused open of the old index would give.
-    if (IsRunningFile(status)) return ETXTBSY;
-    if (S_ISDIR(status.st_mode)) return EISDIR;
-    if (status.st_uid != geteuid()) return EACCES;
-    if (S_ISLNK(status.st_mode)) return ELOOP;
-    if (!S_ISREG(status.st_mode)) return EPERM;
-    if (status.st_nlink != 1) return EMLINK;
-    return 0;
+  int PrepareReplacement(const std::string& path, FileHandle file) override {
+    for (;;) {
+      struct stat named {};
+      if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : errno;
+      // A file that another run replaces in this very moment may be seen with no link
+      // left; what stands at the path then is that run's new index, looked at again.
+      if (named.st_nlink == 0) continue;
+      if (const int refusal = RefusalToReplace(named); refusal != 0) return refusal;
+      // The settings come from the very file examined. Opened for its name alone, it
+      // needs no permission and starts no device, should another one stand there now.
+      const int old = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (old < 0) {
+        if (errno == ENOENT) continue;
+        return errno;
+      }
+      struct stat opened {};
+      int error = fstat(old, &opened) == 0 ? 0 : errno;
+      const bool same = error == 0 && IsSameFile(named, opened);
+      if (same) error = CarrySettings(old, opened, static_cast<int>(file));
+      close(old);
+      if (same || error != 0) return error;
+    }
   }
 
   bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) override {
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-      error = errno;
-      return false;
-    }
+    if (rename(temporary.c_str(), path.c_str()) == 0) return true;
+    error = errno;
+    return false;
+  }
+
+  bool SyncReplacement(const std::string& path) override {
     // The new entry is on the storage only once its folder is synced.
-    SyncFolderOf(path);
-    return true;
+    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    // File systems that sync no folders say so with these (as PostgreSQL and SQLite read them).
+    const bool synced = fsync(folder) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+    close(folder);
+    return synced;
   }
 
   void RemoveLeftover(const std::string& path) override {
     const int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0) return;
     struct stat status {};
+    int error = 0;
     // A run that still writes its temporary file holds its lock.
     if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
-        flock(file, LOCK_EX | LOCK_NB) == 0 && StillNames(path, file)) {
+        flock(file, LOCK_EX | LOCK_NB) == 0 && StillNames(path, file, error)) {
       unlink(path.c_str());
     }
     close(file);

@@ -329,26 +329,36 @@ class Win32Platform final : public Platform {
     return FlushFileBuffers(reinterpret_cast<HANDLE>(file)) != 0;
   }
 
-  int RefusalToReplace(const std::string& path) override {
-    const HANDLE file =
+  int PrepareReplacement(const std::string& path, FileHandle file) override {
+    const HANDLE old =
         CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    if (old == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0
                                                                           : static_cast<int>(code);
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    const bool known = GetFileInformationByHandle(old, &information) != 0;
     const DWORD code = GetLastError();
-    CloseHandle(file);
+    CloseHandle(old);
     if (!known) return static_cast<int>(code);
-    // Folders, links and read-only files are refused as a create over them would be.
+    // Folders, links and read-only files are refused as a create over them would be. A
+    // second link is not: the replace never writes into the old file.
     constexpr DWORD kRefused =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
     if ((information.dwFileAttributes & kRefused) != 0) return ERROR_ACCESS_DENIED;
-    if (information.nNumberOfLinks > 1) return ERROR_TOO_MANY_LINKS;
+    // The attributes the user sets on the index; a rename keeps the new file's own. The
+    // archive attribute marks a file changed since the last backup, as the index is.
+    constexpr DWORD kCarried =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+    basic.FileAttributes = (information.dwFileAttributes & kCarried) | FILE_ATTRIBUTE_ARCHIVE;
+    if (!SetFileInformationByHandle(reinterpret_cast<HANDLE>(file), FileBasicInfo, &basic,
+                                    sizeof basic)) {
+      return static_cast<int>(GetLastError());
+    }
     return 0;
   }
 
@@ -370,6 +380,9 @@ class Win32Platform final : public Platform {
       Sleep(20);
     }
   }
+
+  // The replace waited for the storage (MOVEFILE_WRITE_THROUGH).
+  bool SyncReplacement(const std::string&) override { return true; }
 
   void RemoveLeftover(const std::string& path) override {
     // Opened alone, or not at all while the run that made it has it open.
