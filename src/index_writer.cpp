@@ -25,6 +25,10 @@ class RemovedUnlessKept {
   std::string path_;
 };
 
+// The report of a write that failed, stopped short or may not have reached the storage;
+// it names no file, as a full disk or a lost write concerns the run, not one name.
+[[noreturn]] void RaiseWriteError() { Raise<EWriteError>("Stream write error"); }
+
 [[noreturn]] void RaiseCannotCreate(const std::string& path, const SystemError& error,
                                     FileSystem& files) {
   RaiseSystemFailure<EFCreateError>("Cannot create file \"" + files.FullPath(path) + "\"", error);
@@ -44,7 +48,7 @@ void WriteLines(const IndexLines& lines, const FileHandle& file, FileSystem& fil
     *out++ = '\r';
     *out++ = '\n';
   }
-  if (!files.WriteToFile(file, image.get(), size).ok()) Raise<EWriteError>("Stream write error");
+  if (!files.WriteToFile(file, image.get(), size).ok()) RaiseWriteError();
 }
 
 // Creates or truncates the index file itself and writes it: all that is left where no
@@ -55,7 +59,7 @@ void RewriteInPlace(const IndexLines& lines, const std::string& path, FileSystem
   FileHandle& file = created.value();
   WriteLines(lines, file, files);
   // Network file systems and quotas may report lost writes only here.
-  if (!file.Close().ok()) Raise<EWriteError>("Stream write error");
+  if (!file.Close().ok()) RaiseWriteError();
 }
 
 }  // namespace
@@ -71,17 +75,19 @@ void WriteIndexFile(const IndexLines& lines, const std::string& folder,
   RemovedUnlessKept temporary(files, created.value().path);
   const FileHandle file = std::move(created.value().file);
   WriteLines(lines, file, files);
-  // A file renamed before its data are on the storage may come back empty after a
-  // power cut, with the old index gone.
-  if (!files.SyncFile(file).ok()) Raise<EWriteError>("Stream write error");
-  if (const SystemResult<void> refusal = files.RefusalToReplace(path); !refusal.ok()) {
+  if (const SystemResult<void> refusal = files.PrepareReplacement(path, file); !refusal.ok()) {
     RaiseCannotCreate(path, refusal.error(), files);
   }
+  // A file renamed before its data and settings are on the storage may come back empty
+  // or unreadable after a power cut, with the old index gone.
+  if (!files.SyncFile(file).ok()) RaiseWriteError();
   if (const SystemResult<void> replaced = files.ReplaceFile(temporary.path(), path);
       !replaced.ok()) {
     RaiseCannotCreate(path, replaced.error(), files);
   }
   temporary.Keep();
+  // Without this a power cut may bring the old index back after the run said it succeeded.
+  if (!files.SyncReplacement(path).ok()) RaiseWriteError();
   // The file is closed as its handle ends: its data are on the storage, synced, and a
   // failed close cannot lose them any more.
 }

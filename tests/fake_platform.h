@@ -49,23 +49,24 @@ class FakePlatform : public Process, public FileSystem, public Locale {
  public:
   std::string executable_path = NativePath("/docs/pageindex");
   std::vector<FakeEntry> folder;
-  int open_error = 0;          // OpenFolder fails with this code
-  int break_off_after = -1;    // the listing fails after this many entries...
-  int break_off_error = 5;     // ...with this code
-  int create_error = 0;        // CreateIndexFile fails with this code
-  int temporary_error = 0;     // CreateTemporaryFile fails with this code...
-  bool folder_closed = false;  // ...or reports the folder closed to new files
-  bool sync_fails = false;     // SyncFile reports a failure
-  int refusal = 0;             // RefusalToReplace gives this code
-  int replace_error = 0;       // ReplaceFile fails with this code
-  bool close_fails = false;    // closing a file reports a failure
+  int open_error = 0;                   // OpenFolder fails with this code
+  int break_off_after = -1;             // the listing fails after this many entries...
+  int break_off_error = 5;              // ...with this code
+  int create_error = 0;                 // CreateIndexFile fails with this code
+  int temporary_error = 0;              // CreateTemporaryFile fails with this code...
+  bool folder_closed = false;           // ...or reports the folder closed to new files
+  bool sync_fails = false;              // SyncFile reports a failure
+  int refusal = 0;                      // PrepareReplacement gives this code
+  int replace_error = 0;                // ReplaceFile fails with this code
+  bool replacement_sync_fails = false;  // SyncReplacement reports a failure
+  bool close_fails = false;             // closing a file reports a failure
   std::size_t write_limit = static_cast<std::size_t>(-1);  // a write stops after this many bytes
   std::optional<std::string> date_separator_setting = "/";
   ConsoleFacts console;  // what DescribeConsole reports
 
   // "remove P", "open P", "close listing", "create P", "create temporary P", "write N",
-  // "sync", "check P", "replace T P", "remove leftover P", "close file", "describe console",
-  // "wait for key N"
+  // "prepare P", "sync", "replace T P", "sync replacement P", "remove leftover P",
+  // "close file", "describe console", "wait for key N"
   std::vector<std::string> calls;
   std::map<std::string, std::string> files;  // contents of the files created
   std::string standard_error;
@@ -135,8 +136,8 @@ class FakePlatform : public Process, public FileSystem, public Locale {
     return {};
   }
 
-  SystemResult<void> RefusalToReplace(const std::string& path) override {
-    calls.push_back("check " + path);
+  SystemResult<void> PrepareReplacement(const std::string& path, const FileHandle&) override {
+    calls.push_back("prepare " + path);
     if (refusal != 0) return FakeFailure(refusal);
     return {};
   }
@@ -146,6 +147,12 @@ class FakePlatform : public Process, public FileSystem, public Locale {
     if (replace_error != 0) return FakeFailure(replace_error);
     files[path] = files[temporary];
     files.erase(temporary);
+    return {};
+  }
+
+  SystemResult<void> SyncReplacement(const std::string& path) override {
+    calls.push_back("sync replacement " + path);
+    if (replacement_sync_fails) return FakeFailure(5);
     return {};
   }
 

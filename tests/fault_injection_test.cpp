@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -117,6 +118,81 @@ TEST(FaultInjection, AFailedSyncOfTheIndexIsReportedAndKeepsTheOldIndex) {
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}),
             3);  // no temporary file
+}
+
+// The sync of the folder after the rename: a folder that cannot be opened or synced is
+// reported, though the new index is in place; a file system that syncs no folders is no
+// failure.
+TEST(FaultInjection, AFailedSyncOfTheFolderIsReported) {
+  struct Case {
+    const char* call;
+    const char* error;
+    int exit_status;
+  };
+  const Case cases[] = {{"fsync", "EIO", 1},   {"fsync", "ENOSPC", 1},     {"fsync", "EINVAL", 0},
+                        {"fsync", "EROFS", 0}, {"fsync", "EOPNOTSUPP", 0}, {"openat", "EACCES", 1}};
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string program = InstallProgram(folder);
+    WriteDocument(folder / "doc.html", "x", kMarch2009);
+    WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+    // -P selects the calls on the folder itself: its opening and sync after the rename
+    // (the listing opens it by another name), not the new index's sync.
+    const RunResult result =
+        RunShell(Traced("-P '" + folder.path() + "' -e inject=" + c.call + ":error=" + c.error,
+                        "/dev/null", program),
+                 folder.path());
+    if (c.exit_status == 0) {
+      EXPECT_EQ(result.exit_status, 0) << c.error << ": " << result.err;
+    } else {
+      ExpectReport(result, "EWriteError", "Stream write error.");
+    }
+    EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line("05/03/2009", "doc.html")) << c.error;
+    EXPECT_EQ(Temporaries(folder.path()), 0) << c.error;
+  }
+}
+
+// Each look at a file that a run takes (its own program, the documents, its temporary
+// file, the old index) fails in turn: the run succeeds with the new index or fails with
+// the old one, and leaves no temporary file either way.
+TEST(FaultInjection, AFailedLookAtAnyFileLeavesOneWholeIndexAndNoTemporaryFile) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "doc.html", "x", kMarch2009);
+  WriteDocument(folder / "other.html", "x", kMarch2009 + 2);
+  const std::string new_index = Line("05/03/2009", "other.html") + Line("05/03/2009", "doc.html");
+  // %%stat is every call that examines a file, whichever the C library makes.
+  const std::string trace = elsewhere / "trace";
+  ASSERT_EQ(RunShell(Traced("-qq -e trace=%%stat", trace, program), folder.path()).exit_status, 0);
+  const std::string calls = ReadWholeFile(trace);
+  const auto count = std::count(calls.begin(), calls.end(), '\n');
+  ASSERT_GT(count, 5);
+  int succeeded = 0, failed = 0, not_loaded = 0;
+  for (int when = 1; when <= count; ++when) {
+    WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+    const RunResult result = RunShell(
+        Traced("-qq -e trace=%%stat -e inject=%%stat:error=EIO:when=" + std::to_string(when),
+               "/dev/null", program),
+        folder.path());
+    const std::string index = ReadWholeFile(folder / "pageindex.html");
+    if (result.exit_status == 0) {
+      ++succeeded;
+      EXPECT_EQ(index, new_index) << when;
+    } else {
+      // The system's loader, whose looks come first, refuses to start the program (127).
+      ++(result.exit_status == 127 ? not_loaded : failed);
+      if (result.exit_status != 127) {
+        EXPECT_EQ(result.exit_status, 1) << when;
+      }
+      EXPECT_EQ(index, "old index") << when;
+    }
+    EXPECT_EQ(Temporaries(folder.path()), 0) << when << ": " << result.err;
+  }
+  std::printf("%ld looks failed in turn: %d runs not loaded, %d succeeded, %d failed\n",
+              static_cast<long>(count), not_loaded, succeeded, failed);
+  EXPECT_GT(succeeded, 0);
+  EXPECT_GT(failed, 0);
 }
 
 TEST(FaultInjection, AProgramFileThatGoesAwayWhileItStartsChangesNothing) {

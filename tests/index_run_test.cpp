@@ -17,9 +17,10 @@ TEST(IndexRun, WithoutDocumentsPutsAnEmptyIndexInPlace) {
   EXPECT_EQ(platform.calls,
             (std::vector<std::string>{
                 "open " + NativePath("/docs/*.html"), "close listing",
-                "create temporary " + NativePath("/docs/.pageindex.html.tmp."), "sync",
-                "check " + NativePath("/docs/pageindex.html"),
-                "replace " + temporary + " " + NativePath("/docs/pageindex.html"), "close file"}));
+                "create temporary " + NativePath("/docs/.pageindex.html.tmp."),
+                "prepare " + NativePath("/docs/pageindex.html"), "sync",
+                "replace " + temporary + " " + NativePath("/docs/pageindex.html"),
+                "sync replacement " + NativePath("/docs/pageindex.html"), "close file"}));
   EXPECT_EQ(platform.files[NativePath("/docs/pageindex.html")], "");
 }
 

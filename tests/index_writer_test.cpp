@@ -18,8 +18,8 @@ const std::string kTemporary = "/docs/.pageindex.html.tmp.000000000000";
 std::vector<std::string> ReplacingCalls(const std::vector<std::string>& writes) {
   std::vector<std::string> calls = {"create temporary /docs/.pageindex.html.tmp."};
   calls.insert(calls.end(), writes.begin(), writes.end());
-  calls.insert(calls.end(),
-               {"sync", "check " + kPath, "replace " + kTemporary + " " + kPath, "close file"});
+  calls.insert(calls.end(), {"prepare " + kPath, "sync", "replace " + kTemporary + " " + kPath,
+                             "sync replacement " + kPath, "close file"});
   return calls;
 }
 
@@ -86,6 +86,22 @@ TEST(IndexWriter, AFailureLeavesTheOldIndexAndRemovesTheTemporaryFile) {
     EXPECT_EQ(platform.calls.back(), "remove " + kTemporary) << c.what;
     EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "close file"), 1) << c.what;
   }
+}
+
+// The new index is in place, but the run cannot tell that it will last: a failure, and
+// the index is no temporary file to remove.
+TEST(IndexWriter, AReplaceThatCannotBeSyncedRaisesEWriteError) {
+  FakePlatform platform;
+  platform.files[kPath] = "old";
+  platform.replacement_sync_fails = true;
+  try {
+    WriteIndexFile(TextLines({"new"}), kFolder, "pageindex.html", platform);
+    FAIL() << "no failure";
+  } catch (const EWriteError& failure) {
+    EXPECT_EQ(failure.Message(), "Stream write error");
+  }
+  EXPECT_EQ(platform.files, (std::map<std::string, std::string>{{kPath, "new\r\n"}}));
+  EXPECT_EQ(platform.calls, ReplacingCalls({"write 5"}));
 }
 
 TEST(IndexWriter, ACreationFailureNamesTheIndexAndTheSystemText) {

@@ -332,7 +332,9 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   const std::string others = folder / "others.html";
   WriteDocument(others, "x", kMarch2009);
   ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
-  const SystemResult<void> refused = platform.RefusalToReplace(others);
+  SystemResult<TemporaryFile> next = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  ASSERT_TRUE(next.ok());
+  const SystemResult<void> refused = platform.PrepareReplacement(others, next.value().file);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().Text(), "Permission denied");
   EXPECT_EQ(platform.FullPath("/a/b"), "/a/b");
@@ -362,29 +364,35 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   EXPECT_FALSE(std::filesystem::exists(other));
 
   EXPECT_TRUE(platform.WriteToFile(file, "new", 3).ok());
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(index, file)), 0);
   EXPECT_TRUE(platform.SyncFile(file).ok());
-  EXPECT_EQ(ErrorCode(platform.RefusalToReplace(index)), 0);
   EXPECT_TRUE(platform.ReplaceFile(temporary, index).ok());
+  EXPECT_TRUE(platform.SyncReplacement(index).ok());
   EXPECT_TRUE(file.Close().ok());
   EXPECT_EQ(ReadWholeFile(index), "new");
   EXPECT_FALSE(std::filesystem::exists(temporary));
-  // The permissions of a plain new file.
+  // The permissions of the old index, a plain new file.
   const mode_t mask = umask(0);
   umask(mask);
   struct stat status {};
   ASSERT_EQ(stat(index.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
 
-  // What the program refuses to replace, and a folder that takes no new file.
+  // What the program refuses to replace, and a folder that takes no new file. A second
+  // link to the index is replaced like the index.
   mkdir((folder / "dir.html").c_str(), 0755);
   symlink("index.html", (folder / "link.html").c_str());
   mkfifo((folder / "fifo.html").c_str(), 0644);
   link(index.c_str(), (folder / "second.html").c_str());
-  EXPECT_EQ(ErrorCode(platform.RefusalToReplace(folder / "dir.html")), EISDIR);
-  EXPECT_EQ(ErrorCode(platform.RefusalToReplace(folder / "link.html")), ELOOP);
-  EXPECT_EQ(ErrorCode(platform.RefusalToReplace(folder / "fifo.html")), EPERM);
-  EXPECT_EQ(ErrorCode(platform.RefusalToReplace(folder / "second.html")), EMLINK);
-  EXPECT_EQ(ErrorCode(platform.RefusalToReplace(folder / "missing.html")), 0);
+  SystemResult<TemporaryFile> next = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  ASSERT_TRUE(next.ok());
+  const FileHandle& next_file = next.value().file;
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "dir.html", next_file)), EISDIR);
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "link.html", next_file)), ELOOP);
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "fifo.html", next_file)), EPERM);
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "second.html", next_file)), 0);
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "missing.html", next_file)), 0);
+  EXPECT_TRUE(next.value().file.Close().ok());
   // A folder that is missing is no folder closed to new files.
   EXPECT_EQ(ErrorCode(platform.CreateTemporaryFile(folder / "missing/.x.tmp.")), ENOENT);
 }

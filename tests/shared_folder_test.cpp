@@ -165,4 +165,31 @@ TEST_F(SharedFolder, AnOldIndexOfTheUsersOwnThatCannotBeRemovedIsRewritten) {
             "05/03/2009 <a href=\"doc.html\">doc.html</a><br>\r\n");
 }
 
+// A snapshot of the folder by hard links (cp -al) shares the index's file. The rename
+// replaces the index and leaves the snapshot's bytes; a rewrite in place would change
+// them, so where no new file can be made the run refuses.
+TEST_F(SharedFolder, AnIndexThatASnapshotAlsoLinksIsReplacedButNotRewritten) {
+  chown(folder_.path().c_str(), kRunner, kRunner);
+  chmod(folder_.path().c_str(), 0755);
+  const std::string index = folder_ / "pageindex.html";
+  WriteDocument(index, "old index", kMarch2009);
+  chown(index.c_str(), kRunner, kRunner);
+  TempFolder snapshot;
+  const std::string linked = snapshot / "pageindex.html";
+  ASSERT_EQ(link(index.c_str(), linked.c_str()), 0);
+
+  RunResult result = RunShell("exec " + As(kRunner) + program_, folder_.path());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(ReadWholeFile(index), "05/03/2009 <a href=\"doc.html\">doc.html</a><br>\r\n");
+  EXPECT_EQ(ReadWholeFile(linked), "old index");
+
+  ASSERT_EQ(unlink(index.c_str()), 0);
+  ASSERT_EQ(link(linked.c_str(), index.c_str()), 0);
+  chmod(folder_.path().c_str(), 0555);
+  result = RunShell("exec " + As(kRunner) + program_, folder_.path());
+  ExpectReport(result, "EFCreateError", "Cannot create file \"" + index + "\". Too many links.");
+  EXPECT_EQ(ReadWholeFile(index), "old index");
+  EXPECT_EQ(ReadWholeFile(linked), "old index");
+}
+
 }  // namespace

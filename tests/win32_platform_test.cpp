@@ -223,7 +223,12 @@ TEST(Win32Platform, NamesTheProgramAndItsErrors) {
       std::string(base) + "pageindex-read-only-" + std::to_string(GetCurrentProcessId());
   CloseHandle(CreateFileA(read_only.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_READONLY, nullptr));
-  const SystemResult<void> refused = platform.files.RefusalToReplace(read_only);
+  SystemResult<TemporaryFile> next = platform.files.CreateTemporaryFile(read_only + ".tmp.");
+  ASSERT_TRUE(next.ok() && next.value().file.is_open());
+  const SystemResult<void> refused =
+      platform.files.PrepareReplacement(read_only, next.value().file);
+  EXPECT_TRUE(next.value().file.Close().ok());
+  platform.files.RemoveFile(next.value().path);
   SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(read_only.c_str());
   ASSERT_FALSE(refused.ok());

@@ -219,6 +219,49 @@ TEST(WindowsEndToEnd, AReaderThatLetsGoWithinASecondLetsTheRunReplaceTheIndex) {
   EXPECT_EQ(Temporaries(folder.path()), 0);
 }
 
+// The attributes a user sets on the index stay; the archive attribute is set, as on any
+// file just written, so that a backup takes the new index.
+TEST(WindowsEndToEnd, AReplacedIndexKeepsTheOldOnesAttributes) {
+  constexpr DWORD kKept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attribute_sets[] = {
+      FILE_ATTRIBUTE_ARCHIVE,
+      FILE_ATTRIBUTE_NORMAL,
+      FILE_ATTRIBUTE_HIDDEN,
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
+  };
+  for (const DWORD attributes : attribute_sets) {
+    TempFolder folder;
+    const std::string program = InstallProgram(folder);
+    WriteDocument(folder / "doc.html", "x", UtcTime(2009, 3, 5, 12));
+    const std::wstring index = SystemPath(folder / "pageindex.html");
+    WriteDocument(folder / "pageindex.html", "old index", UtcTime(2009, 3, 5, 12));
+    ASSERT_TRUE(SetFileAttributesW(index.c_str(), attributes));
+    const DWORD old = GetFileAttributesW(index.c_str());
+    const RunResult result = RunAsAUser(program, folder.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line(Date("05", "03", "2009"), "doc.html"));
+    EXPECT_EQ(GetFileAttributesW(index.c_str()), (old & kKept) | FILE_ATTRIBUTE_ARCHIVE)
+        << std::hex << attributes;
+  }
+}
+
+// A second name of the index (a snapshot by hard links) keeps the old bytes.
+TEST(WindowsEndToEnd, AnIndexThatAnotherNameAlsoLinksIsReplaced) {
+  TempFolder folder;
+  TempFolder snapshot;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "doc.html", "x", UtcTime(2009, 3, 5, 12));
+  WriteDocument(folder / "pageindex.html", "old index", UtcTime(2009, 3, 5, 12));
+  ASSERT_TRUE(CreateHardLinkW(SystemPath(snapshot / "pageindex.html").c_str(),
+                              SystemPath(folder / "pageindex.html").c_str(), nullptr));
+  const RunResult result = RunAsAUser(program, folder.path());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line(Date("05", "03", "2009"), "doc.html"));
+  EXPECT_EQ(ReadWholeFile(snapshot / "pageindex.html"), "old index");
+}
+
 TEST(WindowsEndToEnd, TheIndexIsNeverListedWhateverTheCaseOfItsName) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);

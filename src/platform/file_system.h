@@ -102,13 +102,20 @@ class FileSystem {
   // Waits until what was written to `file` is on the storage.
   virtual SystemResult<void> SyncFile(const FileHandle& file) = 0;
 
-  // The error under which the program refuses to replace what stands at `path`; none
-  // when nothing does or it is a regular file of the user's own with no other link.
-  virtual SystemResult<void> RefusalToReplace(const std::string& path) = 0;
+  // Readies the open temporary file `file` to replace what stands at `path`. The error
+  // under which the program refuses to replace that; none when nothing stands there or
+  // it is a regular file of the user's own, a second link to it included: `file` then
+  // has that file's settings as far as the user may set them, on Linux its permissions,
+  // group and extended attributes, on Windows its attributes.
+  virtual SystemResult<void> PrepareReplacement(const std::string& path,
+                                                const FileHandle& file) = 0;
   // Puts the temporary file `temporary` (still open) in the place of `path` in one step,
-  // so that a reader finds the old file or the new one, never neither, and waits until
-  // the change is on the storage. On failure `path` is unchanged.
+  // so that a reader finds the old file or the new one, never neither. On failure
+  // `path` is unchanged.
   virtual SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) = 0;
+  // Waits until the replace of `path` is on the storage; an error when that cannot be
+  // done. A file system that keeps such changes with its files' data counts as success.
+  virtual SystemResult<void> SyncReplacement(const std::string& path) = 0;
   // Removes the file `path` that a run left behind, unless a run still has it open as
   // its temporary file (or it is no regular file); whether it did is not reported.
   virtual void RemoveLeftover(const std::string& path) = 0;

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -135,21 +137,102 @@ int RefusalOfIndexFile(int file) {
   return 0;
 }
 
-// True when `path` still names the file open as `file`.
-bool StillNames(const std::string& path, int file) {
+// True when `path` still names the file open as `file`, false when it names another or
+// none; an error when a look failed for another reason than the name's being gone.
+SystemResult<bool> StillNames(const std::string& path, int file) {
   struct stat named {};
   struct stat opened {};
-  return lstat(path.c_str(), &named) == 0 && fstat(file, &opened) == 0 && IsSameFile(named, opened);
+  if (lstat(path.c_str(), &named) != 0) {
+    if (errno == ENOENT) return false;
+    return LastFailure();
+  }
+  if (fstat(file, &opened) != 0) return LastFailure();
+  return IsSameFile(named, opened);
 }
 
-// Syncs the folder that holds `path`, so that a change of its entries is on the storage.
-void SyncFolderOf(const std::string& path) {
+// The error under which the program refuses to replace `status`, what stands at the
+// index path, as a refused open of the old index would give it; none for a regular file
+// of the user's own. A second link is no reason: a rename never writes into the old file.
+SystemResult<void> RefusalToReplace(const struct stat& status) {
+  if (IsRunningFile(status)) return Failure(ETXTBSY);
+  if (S_ISDIR(status.st_mode)) return Failure(EISDIR);
+  if (status.st_uid != geteuid()) return Failure(EACCES);
+  if (S_ISLNK(status.st_mode)) return Failure(ELOOP);
+  if (!S_ISREG(status.st_mode)) return Failure(EPERM);
+  return {};
+}
+
+// The extended attributes that are the index's own settings: the user's own and the
+// security modules' labels. Others (trusted ones, hashes of the old contents) are not.
+bool IsCarriedAttribute(std::string_view name) {
+  return name.starts_with("user.") || name == "security.selinux" || name == "security.SMACK64";
+}
+
+// The access ACL, which is carried after the mode.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// True when a failed read or change of a setting means only that the file system or the
+// system's rules keep this user from carrying it over (ENOTSUP is EOPNOTSUPP on Linux),
+// which `sed -i` and `cp -p` pass over too.
+bool IsNotCarried(int error) { return error == ENOTSUP || error == EPERM || error == EACCES; }
+
+// Reads the names (when `name` is null) or the value of one extended attribute of the
+// file at `source` into `bytes`; returns 0 or the error code.
+int ReadAttribute(const std::string& source, const char* name, std::vector<char>& bytes) {
+  const auto fetch = [&](char* into, std::size_t size) {
+    return name == nullptr ? listxattr(source.c_str(), into, size)
+                           : getxattr(source.c_str(), name, into, size);
+  };
+  for (;;) {
+    const ssize_t size = fetch(nullptr, 0);
+    if (size < 0) return errno;
+    bytes.resize(static_cast<std::size_t>(size));
+    const ssize_t got = fetch(bytes.data(), bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    // The attribute grew in between.
+    if (errno != ERANGE) return errno;
+  }
+}
+
+// Gives the file open as `to` the permission bits, group and extended attributes of the
+// file open as `from` (whose status is `status`); returns 0 or the error code of a
+// setting that could not be carried over for another reason than IsNotCarried.
+int CarrySettings(int from, const struct stat& status, int to) {
+  // `from` is opened for its name alone, which reads no attributes; its entry in /proc
+  // leads to the very same file.
+  const std::string source = "/proc/self/fd/" + std::to_string(from);
+  // A group the user is no member of stays the new file's, as with `sed -i`.
+  if (fchown(to, static_cast<uid_t>(-1), status.st_gid) != 0 && errno != EPERM) return errno;
+  std::vector<char> names;
+  std::vector<char> value;
+  int error = ReadAttribute(source, nullptr, names);
+  if (error != 0 && !IsNotCarried(error)) return error;
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
+    const char* name = &names[at];
+    if (!IsCarriedAttribute(name)) continue;
+    const int got = ReadAttribute(source, name, value);
+    if (got == ENODATA || IsNotCarried(got)) continue;
+    if (got != 0) return got;
+    if (fsetxattr(to, name, value.data(), value.size(), 0) != 0 && !IsNotCarried(errno))
+      return errno;
+  }
+  // After the attributes, which a user other than root sets only on a writable file.
+  if (fchmod(to, status.st_mode & 07777) != 0) return errno;
+  // After the mode, since the group's permission bits are the ACL's mask. An ACL that the
+  // new file took from the folder's default goes where the old index had none.
+  error = ReadAttribute(source, kAccessAcl, value);
+  if (error == 0 && fsetxattr(to, kAccessAcl, value.data(), value.size(), 0) != 0) error = errno;
+  if (error == ENODATA && fremovexattr(to, kAccessAcl) != 0) error = errno;
+  return error == 0 || error == ENODATA || IsNotCarried(error) ? 0 : error;
+}
+
+// The folder that holds `path`.
+std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  const Descriptor handle(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (handle.is_open()) fsync(handle.get());
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A new temporary file's tag, from the system's randomness.
@@ -433,14 +516,13 @@ class PosixFileSystem final : public FileSystem {
       int locked = 0;
       while ((locked = flock(file.get(), LOCK_EX)) != 0 && errno == EINTR) {
       }
-      if (locked != 0) {
-        const SystemError failure = LastFailure();
+      SystemResult<bool> still = locked == 0 ? StillNames(path, file.get()) : LastFailure();
+      if (!still.ok()) {
+        // As far as anyone can tell the file is this run's, made a moment ago: it goes.
         unlink(path.c_str());
-        return failure;
+        return still.error();
       }
-      if (StillNames(path, file.get())) {
-        return TemporaryFile{FileHandle(*this, file.Release()), std::move(path)};
-      }
+      if (still.value()) return TemporaryFile{FileHandle(*this, file.Release()), std::move(path)};
     }
   }
 
@@ -454,30 +536,47 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  SystemResult<void> RefusalToReplace(const std::string& path) override {
-    struct stat status {};
-    // A file that another run replaces in this very moment may be seen with no link
-    // left; what stands at the path then is that run's new index, looked at again.
-    do {
-      if (lstat(path.c_str(), &status) != 0) {
+  SystemResult<void> PrepareReplacement(const std::string& path, const FileHandle& file) override {
+    for (;;) {
+      struct stat named {};
+      if (lstat(path.c_str(), &named) != 0) {
         if (errno == ENOENT) return {};
         return LastFailure();
       }
-    } while (status.st_nlink == 0);
-    // The same reasons as a refused open of the old index would give.
-    if (IsRunningFile(status)) return Failure(ETXTBSY);
-    if (S_ISDIR(status.st_mode)) return Failure(EISDIR);
-    if (status.st_uid != geteuid()) return Failure(EACCES);
-    if (S_ISLNK(status.st_mode)) return Failure(ELOOP);
-    if (!S_ISREG(status.st_mode)) return Failure(EPERM);
-    if (status.st_nlink != 1) return Failure(EMLINK);
-    return {};
+      // A file that another run replaces in this very moment may be seen with no link
+      // left; what stands at the path then is that run's new index, looked at again.
+      if (named.st_nlink == 0) continue;
+      if (SystemResult<void> refusal = RefusalToReplace(named); !refusal.ok()) return refusal;
+      // The settings come from the very file examined. Opened for its name alone, it
+      // needs no permission and starts no device, should another one stand there now.
+      const Descriptor old(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      if (!old.is_open()) {
+        if (errno == ENOENT) continue;
+        return LastFailure();
+      }
+      struct stat opened {};
+      if (fstat(old.get(), &opened) != 0) return LastFailure();
+      if (!IsSameFile(named, opened)) continue;
+      if (const int error = CarrySettings(old.get(), opened, DescriptorOf(file)); error != 0) {
+        return Failure(error);
+      }
+      return {};
+    }
   }
 
   SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) override {
     if (rename(temporary.c_str(), path.c_str()) != 0) return LastFailure();
+    return {};
+  }
+
+  SystemResult<void> SyncReplacement(const std::string& path) override {
     // The new entry is on the storage only once its folder is synced.
-    SyncFolderOf(path);
+    const Descriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.is_open()) return LastFailure();
+    // File systems that sync no folders say so with these (as PostgreSQL and SQLite read them).
+    if (fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+      return LastFailure();
+    }
     return {};
   }
 
@@ -487,10 +586,12 @@ class PosixFileSystem final : public FileSystem {
     if (!file.is_open()) return;
     struct stat status {};
     // A run that still writes its temporary file holds its lock.
-    if (fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
-        flock(file.get(), LOCK_EX | LOCK_NB) == 0 && StillNames(path, file.get())) {
-      unlink(path.c_str());
+    if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+      return;
     }
+    const SystemResult<bool> still = StillNames(path, file.get());
+    if (still.ok() && still.value()) unlink(path.c_str());
   }
 
   void RemoveFile(const std::string& path) override { unlink(path.c_str()); }

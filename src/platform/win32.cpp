@@ -434,23 +434,32 @@ class Win32FileSystem final : public FileSystem {
     return {};
   }
 
-  SystemResult<void> RefusalToReplace(const std::string& path) override {
-    const Handle file(
+  SystemResult<void> PrepareReplacement(const std::string& path, const FileHandle& file) override {
+    const Handle old(
         CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.is_open()) {
+    if (!old.is_open()) {
       const DWORD code = GetLastError();
       if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
       return Failure(code);
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.get(), &information)) return LastFailure();
-    // Folders, links and read-only files are refused as a create over them would be.
+    if (!GetFileInformationByHandle(old.get(), &information)) return LastFailure();
+    // Folders, links and read-only files are refused as a create over them would be. A
+    // second link is not: the replace never writes into the old file.
     constexpr DWORD kRefused =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
     if ((information.dwFileAttributes & kRefused) != 0) return Failure(ERROR_ACCESS_DENIED);
-    if (information.nNumberOfLinks > 1) return Failure(ERROR_TOO_MANY_LINKS);
+    // The attributes the user sets on the index; a rename keeps the new file's own. The
+    // archive attribute marks a file changed since the last backup, as the index is.
+    constexpr DWORD kCarried =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+    basic.FileAttributes = (information.dwFileAttributes & kCarried) | FILE_ATTRIBUTE_ARCHIVE;
+    if (!SetFileInformationByHandle(HandleOf(file), FileBasicInfo, &basic, sizeof basic)) {
+      return LastFailure();
+    }
     return {};
   }
 
@@ -471,6 +480,9 @@ class Win32FileSystem final : public FileSystem {
       Sleep(20);
     }
   }
+
+  // The replace waited for the storage (MOVEFILE_WRITE_THROUGH).
+  SystemResult<void> SyncReplacement(const std::string&) override { return {}; }
 
   void RemoveLeftover(const std::string& path) override {
     // Opened alone, or not at all while the run that made it has it open; the file goes
