@@ -127,18 +127,38 @@ bool IsConsole(HANDLE handle) {
   return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
 }
 
+// A DLL of the system's own folder, loaded for one task and released after it. The
+// program imports only KERNEL32 and the C library at start-up: every other DLL, with
+// the DLLs it loads in turn, costs a run that does not need it.
+class SystemLibrary {
+ public:
+  explicit SystemLibrary(const wchar_t* name)
+      : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+  ~SystemLibrary() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  SystemLibrary(const SystemLibrary&) = delete;
+  SystemLibrary& operator=(const SystemLibrary&) = delete;
+
+  // The library's function `name` as a `Call`; null when the library or the function
+  // is missing.
+  template <class Call>
+  Call Find(const char* name) const {
+    if (module_ == nullptr) return nullptr;
+    // Through void (*)(), which any function pointer may be cast to and from.
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
+  }
+
+ private:
+  HMODULE module_;
+};
+
 // Whether `window` is shown. USER32 is loaded only here, after a failure, so that a run
 // that succeeds never loads it; where it cannot be loaded, nothing counts as shown.
 bool IsWindowShown(HWND window) {
-  const HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (user32 == nullptr) return false;
-  using IsWindowVisibleCall = BOOL(WINAPI*)(HWND);
-  // Through void (*)(), which any function pointer may be cast to and from.
-  const auto is_visible = reinterpret_cast<IsWindowVisibleCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
-  const bool shown = is_visible != nullptr && is_visible(window) != 0;
-  FreeLibrary(user32);
-  return shown;
+  const SystemLibrary user32(L"user32.dll");
+  const auto is_visible = user32.Find<BOOL(WINAPI*)(HWND)>("IsWindowVisible");
+  return is_visible != nullptr && is_visible(window) != 0;
 }
 
 // Keys that are pressed on the way to something else, such as Alt+Tab to another window.
