@@ -184,7 +184,8 @@ class Platform {
   // error code under which the program refuses to replace that, or 0 when nothing stands
   // there or it is a regular file of the user's own, a second link to it included; `file`
   // then has that file's settings as far as the user may set them: on Linux its
-  // permissions, group and extended attributes, on Windows its attributes.
+  // permissions, group and extended attributes, on Windows its attributes and security
+  // descriptor (the DACL, and the owner and group where the user may set them).
   virtual int PrepareReplacement(const std::string& path, FileHandle file) = 0;
   // Puts the temporary file `temporary` (still open) in the place of `path` in one step,
   // so that a reader finds the old file or the new one, never neither. On failure `path`

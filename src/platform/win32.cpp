@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <vector>
 
 #include "failures.h"
 #include "platform/platform.h"
@@ -127,18 +128,101 @@ bool IsConsole(HANDLE handle) {
   return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
 }
 
+// A DLL of the system's own folder, loaded for one task and released after it. The
+// program imports only KERNEL32 and the C library at start-up: every other DLL, with
+// the DLLs it loads in turn, costs a run that does not need it.
+class SystemLibrary {
+ public:
+  explicit SystemLibrary(const wchar_t* name)
+      : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+  ~SystemLibrary() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  SystemLibrary(const SystemLibrary&) = delete;
+  SystemLibrary& operator=(const SystemLibrary&) = delete;
+
+  // The library's function `name` as a `Call`; null when the library or the function
+  // is missing.
+  template <class Call>
+  Call Find(const char* name) const {
+    if (module_ == nullptr) return nullptr;
+    // Through void (*)(), which any function pointer may be cast to and from.
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
+  }
+
+ private:
+  HMODULE module_;
+};
+
 // Whether `window` is shown. USER32 is loaded only here, after a failure, so that a run
 // that succeeds never loads it; where it cannot be loaded, nothing counts as shown.
 bool IsWindowShown(HWND window) {
-  const HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (user32 == nullptr) return false;
-  using IsWindowVisibleCall = BOOL(WINAPI*)(HWND);
-  // Through void (*)(), which any function pointer may be cast to and from.
-  const auto is_visible = reinterpret_cast<IsWindowVisibleCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
-  const bool shown = is_visible != nullptr && is_visible(window) != 0;
-  FreeLibrary(user32);
-  return shown;
+  const SystemLibrary user32(L"user32.dll");
+  const auto is_visible = user32.Find<BOOL(WINAPI*)(HWND)>("IsWindowVisible");
+  return is_visible != nullptr && is_visible(window) != 0;
+}
+
+// True when a failed read or change of a security descriptor means only that the file
+// system keeps none (FAT, exFAT, some network shares).
+bool KeepsNoDescriptors(DWORD error) {
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// Gives the open temporary file `file` the security descriptor of the file open as `old`
+// (with READ_CONTROL): its DACL, protected from inheritance or not as the old one is,
+// and its owner and group where the user may set them. Returns 0 or the error code of a
+// descriptor that could not be read or set; a file system that keeps none is no failure.
+// ADVAPI32 is loaded only here, to replace an old index; where it cannot be loaded, the
+// new file keeps the descriptor the folder gave it.
+DWORD CarryDescriptor(HANDLE old, HANDLE file) {
+  const SystemLibrary advapi32(L"advapi32.dll");
+  using GetCall = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
+  using SetCall = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+  const auto get_security = advapi32.Find<GetCall>("GetKernelObjectSecurity");
+  const auto set_security = advapi32.Find<SetCall>("SetKernelObjectSecurity");
+  if (get_security == nullptr || set_security == nullptr) return 0;
+
+  // Self-relative, with the DACL's control flags (protected, inherited) beside it.
+  const auto read = [&](HANDLE handle, std::vector<BYTE>& descriptor) -> DWORD {
+    constexpr SECURITY_INFORMATION kParts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    while (!get_security(handle, kParts, descriptor.data(), static_cast<DWORD>(descriptor.size()),
+                         &size)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_INSUFFICIENT_BUFFER || size <= descriptor.size()) return error;
+      descriptor.resize(size);
+    }
+    return 0;
+  };
+  std::vector<BYTE> descriptor;
+  std::vector<BYTE> given;  // what the folder gave the new file
+  DWORD error = read(old, descriptor);
+  if (error == 0) error = read(file, given);
+  if (error != 0) return KeepsNoDescriptors(error) ? 0 : error;
+  // Mostly the folder gives the new index what it gave the old one. Wine derives a DACL
+  // from the Unix permission bits and back, and the way back may change those bits.
+  if (given == descriptor) return 0;
+  // The temporary file is open for its data. Its DACL is the user's to set on a file of
+  // their own (WRITE_DAC); its owner and group need a right (WRITE_OWNER) that the
+  // folder may not give the user.
+  HANDLE settable = INVALID_HANDLE_VALUE;
+  for (const DWORD access : {DWORD{WRITE_DAC | WRITE_OWNER}, DWORD{WRITE_DAC}}) {
+    settable = ReOpenFile(file, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (settable != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
+  }
+  if (settable == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return KeepsNoDescriptors(error) ? 0 : error;
+  }
+  // An owner the user may not give a file (another user, a group of which the user is
+  // not an owner), or a handle without the right, leaves the new file's own: no failure.
+  set_security(settable, OWNER_SECURITY_INFORMATION, descriptor.data());
+  set_security(settable, GROUP_SECURITY_INFORMATION, descriptor.data());
+  const bool set = set_security(settable, DACL_SECURITY_INFORMATION, descriptor.data()) != 0;
+  error = set ? 0 : GetLastError();
+  CloseHandle(settable);
+  return set || KeepsNoDescriptors(error) ? 0 : error;
 }
 
 // Keys that are pressed on the way to something else, such as Alt+Tab to another window.
@@ -331,7 +415,7 @@ class Win32Platform final : public Platform {
 
   int PrepareReplacement(const std::string& path, FileHandle file) override {
     const HANDLE old =
-        CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+        CreateFileW(SystemPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (old == INVALID_HANDLE_VALUE) {
@@ -340,26 +424,27 @@ class Win32Platform final : public Platform {
                                                                           : static_cast<int>(code);
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = GetFileInformationByHandle(old, &information) != 0;
-    const DWORD code = GetLastError();
-    CloseHandle(old);
-    if (!known) return static_cast<int>(code);
+    DWORD error = GetFileInformationByHandle(old, &information) ? 0 : GetLastError();
     // Folders, links and read-only files are refused as a create over them would be. A
     // second link is not: the replace never writes into the old file.
     constexpr DWORD kRefused =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
-    if ((information.dwFileAttributes & kRefused) != 0) return ERROR_ACCESS_DENIED;
-    // The attributes the user sets on the index; a rename keeps the new file's own. The
-    // archive attribute marks a file changed since the last backup, as the index is.
-    constexpr DWORD kCarried =
-        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    FILE_BASIC_INFO basic{};  // times of 0 stay as they are
-    basic.FileAttributes = (information.dwFileAttributes & kCarried) | FILE_ATTRIBUTE_ARCHIVE;
-    if (!SetFileInformationByHandle(reinterpret_cast<HANDLE>(file), FileBasicInfo, &basic,
-                                    sizeof basic)) {
-      return static_cast<int>(GetLastError());
+    if (error == 0 && (information.dwFileAttributes & kRefused) != 0) error = ERROR_ACCESS_DENIED;
+    if (error == 0) {
+      // The attributes the user sets on the index; a rename keeps the new file's own. The
+      // archive attribute marks a file changed since the last backup, as the index is.
+      constexpr DWORD kCarried =
+          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+      FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+      basic.FileAttributes = (information.dwFileAttributes & kCarried) | FILE_ATTRIBUTE_ARCHIVE;
+      if (!SetFileInformationByHandle(reinterpret_cast<HANDLE>(file), FileBasicInfo, &basic,
+                                      sizeof basic)) {
+        error = GetLastError();
+      }
     }
-    return 0;
+    if (error == 0) error = CarryDescriptor(old, reinterpret_cast<HANDLE>(file));
+    CloseHandle(old);
+    return static_cast<int>(error);
   }
 
   bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) override {
