@@ -3,11 +3,14 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -244,6 +247,102 @@ TEST(WindowsEndToEnd, AReplacedIndexKeepsTheOldOnesAttributes) {
     EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line(Date("05", "03", "2009"), "doc.html"));
     EXPECT_EQ(GetFileAttributesW(index.c_str()), (old & kKept) | FILE_ATTRIBUTE_ARCHIVE)
         << std::hex << attributes;
+  }
+}
+
+// The SID of the user the tests run as, in the security descriptor language.
+std::string UserSid() {
+  HANDLE token = nullptr;
+  EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> user(size);
+  LPWSTR text = nullptr;
+  const bool found =
+      GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text);
+  CloseHandle(token);
+  EXPECT_TRUE(found) << "error " << GetLastError();
+  if (!found) return {};
+  const std::string sid = Narrow(text);
+  LocalFree(text);
+  return sid;
+}
+
+// The owner, group and DACL of the file at `path` as the system reports them, in the
+// security descriptor language; the DACL's flags say whether it is protected from
+// inheritance.
+std::string SecurityOf(const std::string& path) {
+  constexpr SECURITY_INFORMATION kParts =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  GetFileSecurityW(SystemPath(path).c_str(), kParts, nullptr, 0, &size);
+  std::vector<BYTE> descriptor(size);
+  LPWSTR text = nullptr;
+  if (!GetFileSecurityW(SystemPath(path).c_str(), kParts, descriptor.data(), size, &size) ||
+      !ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                            kParts, &text, nullptr)) {
+    ADD_FAILURE() << "no security descriptor of " << path << ": error " << GetLastError();
+    return {};
+  }
+  const std::string security = Narrow(text);
+  LocalFree(text);
+  return security;
+}
+
+// The size of the file at `path`, which needs no permission to read it.
+std::uint64_t SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  EXPECT_TRUE(GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data));
+  return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+// The DACL that a user sets on the index stays the new index's, with its protection from
+// inheritance; where there was no index, the new one gets what the folder gives any new
+// file. Under Wine a DACL stands for the file's permission bits: only the users and rights
+// those can hold are kept, and Wine reports no DACL as protected.
+TEST(WindowsEndToEnd, AReplacedIndexKeepsTheOldOnesSecurityDescriptor) {
+  const std::string user = UserSid();
+  ASSERT_FALSE(user.empty());
+  struct Case {
+    const char* what;
+    std::string dacl;  // none: no old index
+  };
+  const Case cases[] = {
+      {"no old index", ""},
+      {"the owner's alone", "D:P(A;;FA;;;SY)(A;;FA;;;" + user + ")"},
+      {"anyone may change it", "D:(A;;FA;;;WD)"},
+      {"the owner may write but not read it", "D:P(A;;FA;;;SY)(A;;FW;;;" + user + ")"},
+      {"anyone may write but not read it", "D:AI(A;;FA;;;SY)(A;;FA;;;" + user + ")(A;;FW;;;WD)"},
+  };
+  const std::string expected = Line(Date("05", "03", "2009"), "doc.html");
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string program = InstallProgram(folder);
+    WriteDocument(folder / "doc.html", "x", UtcTime(2009, 3, 5, 12));
+    // What the folder gives a new file.
+    WriteDocument(folder / "new.txt", "", UtcTime(2009, 3, 5, 12));
+    const std::string folder_default = SecurityOf(folder / "new.txt");
+    const std::string index = folder / "pageindex.html";
+    std::string old = folder_default;
+    if (!c.dacl.empty()) {
+      WriteDocument(index, "old index", UtcTime(2009, 3, 5, 12));
+      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          Wide(c.dacl).c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+          << c.dacl;
+      const bool set =
+          SetFileSecurityW(SystemPath(index).c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+      LocalFree(descriptor);
+      ASSERT_TRUE(set) << c.what << ": error " << GetLastError();
+      old = SecurityOf(index);
+      ASSERT_NE(old, folder_default) << c.what << ": the system kept no DACL of its own";
+    }
+    const RunResult result = RunAsAUser(program, folder.path());
+    EXPECT_EQ(result.exit_status, 0) << c.what << ": " << result.err;
+    EXPECT_EQ(SizeOf(index), expected.size()) << c.what << ": not replaced";
+    EXPECT_EQ(SecurityOf(index), old) << c.what;
+    EXPECT_EQ(Temporaries(folder.path()), 0) << c.what;
   }
 }
 

@@ -106,7 +106,8 @@ class FileSystem {
   // under which the program refuses to replace that; none when nothing stands there or
   // it is a regular file of the user's own, a second link to it included: `file` then
   // has that file's settings as far as the user may set them, on Linux its permissions,
-  // group and extended attributes, on Windows its attributes.
+  // group and extended attributes, on Windows its attributes and security descriptor
+  // (the DACL, and the owner and group where the user may set them).
   virtual SystemResult<void> PrepareReplacement(const std::string& path,
                                                 const FileHandle& file) = 0;
   // Puts the temporary file `temporary` (still open) in the place of `path` in one step,

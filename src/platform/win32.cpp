@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "platform/path_syntax.h"
 #include "platform/platform.h"
@@ -170,18 +171,104 @@ bool IsConsole(HANDLE handle) {
   return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
 }
 
+// A DLL of the system's own folder, loaded for one task and released after it. The
+// program imports only KERNEL32 and the C library at start-up: every other DLL, with
+// the DLLs it loads in turn, costs a run that does not need it.
+class SystemLibrary {
+ public:
+  explicit SystemLibrary(const wchar_t* name)
+      : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+  ~SystemLibrary() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  SystemLibrary(const SystemLibrary&) = delete;
+  SystemLibrary& operator=(const SystemLibrary&) = delete;
+
+  // The library's function `name` as a `Call`; null when the library or the function
+  // is missing.
+  template <class Call>
+  Call Find(const char* name) const {
+    if (module_ == nullptr) return nullptr;
+    // Through void (*)(), which any function pointer may be cast to and from.
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
+  }
+
+ private:
+  HMODULE module_;
+};
+
 // Whether `window` is shown. USER32 is loaded only here, after a failure, so that a run
 // that succeeds never loads it; where it cannot be loaded, nothing counts as shown.
 bool IsWindowShown(HWND window) {
-  const HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (user32 == nullptr) return false;
-  using IsWindowVisibleCall = BOOL(WINAPI*)(HWND);
-  // Through void (*)(), which any function pointer may be cast to and from.
-  const auto is_visible = reinterpret_cast<IsWindowVisibleCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
-  const bool shown = is_visible != nullptr && is_visible(window) != 0;
-  FreeLibrary(user32);
-  return shown;
+  const SystemLibrary user32(L"user32.dll");
+  const auto is_visible = user32.Find<BOOL(WINAPI*)(HWND)>("IsWindowVisible");
+  return is_visible != nullptr && is_visible(window) != 0;
+}
+
+// True when a failed read or change of a security descriptor means only that the file
+// system keeps none (FAT, exFAT, some network shares).
+bool KeepsNoDescriptors(DWORD error) {
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// Gives the open temporary file `file` the security descriptor of the file open as `old`
+// (with READ_CONTROL): its DACL, protected from inheritance or not as the old one is,
+// and its owner and group where the user may set them. Returns 0 or the error code of a
+// descriptor that could not be read or set; a file system that keeps none is no failure.
+// ADVAPI32 is loaded only here, to replace an old index; where it cannot be loaded, the
+// new file keeps the descriptor the folder gave it.
+DWORD CarryDescriptor(HANDLE old, HANDLE file) {
+  const SystemLibrary advapi32(L"advapi32.dll");
+  using GetCall = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
+  using SetCall = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+  const auto get_security = advapi32.Find<GetCall>("GetKernelObjectSecurity");
+  const auto set_security = advapi32.Find<SetCall>("SetKernelObjectSecurity");
+  if (get_security == nullptr || set_security == nullptr) return 0;
+
+  // Self-relative, with the DACL's control flags (protected, inherited) beside it.
+  const auto read = [&](HANDLE handle, std::vector<BYTE>& descriptor) -> DWORD {
+    constexpr SECURITY_INFORMATION kParts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    while (!get_security(handle, kParts, descriptor.data(), static_cast<DWORD>(descriptor.size()),
+                         &size)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_INSUFFICIENT_BUFFER || size <= descriptor.size()) return error;
+      descriptor.resize(size);
+    }
+    return 0;
+  };
+  std::vector<BYTE> descriptor;
+  std::vector<BYTE> given;  // what the folder gave the new file
+  DWORD error = read(old, descriptor);
+  if (error == 0) error = read(file, given);
+  if (error != 0) return KeepsNoDescriptors(error) ? 0 : error;
+  // Mostly the folder gives the new index what it gave the old one. Wine derives a DACL
+  // from the Unix permission bits and back, and the way back may change those bits.
+  if (given == descriptor) return 0;
+  // The temporary file is open for its data. Its DACL is the user's to set on a file of
+  // their own (WRITE_DAC); its owner and group need a right (WRITE_OWNER) that the
+  // folder may not give the user.
+  const Handle settable = [file] {
+    HANDLE reopened = INVALID_HANDLE_VALUE;
+    for (const DWORD access : {DWORD{WRITE_DAC | WRITE_OWNER}, DWORD{WRITE_DAC}}) {
+      reopened =
+          ReOpenFile(file, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+      if (reopened != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
+    }
+    return Handle(reopened);
+  }();
+  if (!settable.is_open()) {
+    error = GetLastError();
+    return KeepsNoDescriptors(error) ? 0 : error;
+  }
+  // An owner the user may not give a file (another user, a group of which the user is
+  // not an owner), or a handle without the right, leaves the new file's own: no failure.
+  set_security(settable.get(), OWNER_SECURITY_INFORMATION, descriptor.data());
+  set_security(settable.get(), GROUP_SECURITY_INFORMATION, descriptor.data());
+  if (set_security(settable.get(), DACL_SECURITY_INFORMATION, descriptor.data())) return 0;
+  error = GetLastError();
+  return KeepsNoDescriptors(error) ? 0 : error;
 }
 
 // Keys that are pressed on the way to something else, such as Alt+Tab to another window.
@@ -436,7 +523,7 @@ class Win32FileSystem final : public FileSystem {
 
   SystemResult<void> PrepareReplacement(const std::string& path, const FileHandle& file) override {
     const Handle old(
-        CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+        CreateFileW(SystemPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!old.is_open()) {
@@ -459,6 +546,9 @@ class Win32FileSystem final : public FileSystem {
     basic.FileAttributes = (information.dwFileAttributes & kCarried) | FILE_ATTRIBUTE_ARCHIVE;
     if (!SetFileInformationByHandle(HandleOf(file), FileBasicInfo, &basic, sizeof basic)) {
       return LastFailure();
+    }
+    if (const DWORD error = CarryDescriptor(old.get(), HandleOf(file)); error != 0) {
+      return Failure(error);
     }
     return {};
   }
