@@ -38,7 +38,7 @@ function(readme_part first_heading next_heading result)
   set(${result} "${part}" PARENT_SCOPE)
 endfunction()
 readme_part("### Running it" "## On Windows" PAGEINDEX_README_USING)
-readme_part("## Exit status and failure report" "## Performance" PAGEINDEX_README_EXIT_STATUS)
+readme_part("## Exit status and failure report" "## For developers" PAGEINDEX_README_EXIT_STATUS)
 configure_file(doc/README.md.in ${CMAKE_BINARY_DIR}/README.md @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/README.md DESTINATION ${PAGEINDEX_RELEASE_FOLDER})
 

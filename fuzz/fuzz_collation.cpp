@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "check.h"
-#include "entry_list.h"
+#include "listing.h"
 #include "platform/platform.h"
 
 namespace {
@@ -74,8 +74,6 @@ std::optional<std::string> UpperCase(const std::wstring& text) {
   return upper;
 }
 
-int Sign(int value) { return (value > 0) - (value < 0); }
-
 std::string SwapAsciiCase(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z')
@@ -86,26 +84,17 @@ std::string SwapAsciiCase(std::string text) {
   return text;
 }
 
-// The names of an index listed at one time, in the order the listing gives them.
-std::vector<std::string> ListedOrder(Platform& platform, const std::vector<std::string>& names) {
-  EntryList entries(platform);
-  for (const std::string& name : names) entries.AddFile(name, 0x3A650000);  // 5 March 2009
-  std::vector<std::string> listed;
-  for (const IndexEntry& entry : entries.Order()) listed.emplace_back(entry.Name());
-  return listed;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  Platform& platform = SystemPlatform();
+  Locale& locale = SystemPlatform().locale;
   static int current = -1;
-  const int locale = data[0] % static_cast<int>(std::size(kLocales));
-  if (locale != current) {
+  const int chosen = data[0] % static_cast<int>(std::size(kLocales));
+  if (chosen != current) {
     setenv("LOCPATH", PAGEINDEX_LOCALE_DIR, 1);
-    Check(std::setlocale(LC_ALL, kLocales[locale]) != nullptr);
-    current = locale;
+    Check(std::setlocale(LC_ALL, kLocales[chosen]) != nullptr);
+    current = chosen;
   }
 
   std::vector<std::string> names(1);
@@ -121,20 +110,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> keys;
   std::vector<std::optional<std::wstring>> transforms;
   for (const std::string& name : names) {
-    keys.push_back(platform.CollationKey(name));
-    Check(keys.back() == platform.CollationKey(SwapAsciiCase(name)));
+    keys.push_back(locale.CollationKey(name));
+    Check(keys.back() == locale.CollationKey(SwapAsciiCase(name)));
     // For text the locale can read: other letters' case is ignored too, and the keys
     // order as the transforms of the lower-case text do.
     const auto decoded = Decoded(name);
     transforms.emplace_back();
     if (!decoded) continue;
-    if (const auto upper = UpperCase(*decoded)) Check(keys.back() == platform.CollationKey(*upper));
+    if (const auto upper = UpperCase(*decoded)) Check(keys.back() == locale.CollationKey(*upper));
     transforms.back() = Transformed(Folded(*decoded));
   }
   for (std::size_t a = 0; a < names.size(); ++a) {
     for (std::size_t b = 0; b < names.size(); ++b) {
       if (!transforms[a] || !transforms[b]) continue;
-      Check(Sign(keys[a].compare(keys[b])) == Sign(transforms[a]->compare(*transforms[b])));
+      Check((keys[a] <=> keys[b]) == (*transforms[a] <=> *transforms[b]));
     }
   }
 
@@ -146,17 +135,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::find(distinct.begin(), distinct.end(), name) == distinct.end())
       distinct.push_back(name);
   }
-  const std::vector<std::string> listed = ListedOrder(platform, names);
+  const std::vector<std::string> listed = OrderedNames(locale, names);
   Check(listed.size() == distinct.size());
   for (std::size_t i = 1; i < listed.size(); ++i) {
-    const std::string key_before = platform.CollationKey(listed[i - 1]);
-    const std::string key_after = platform.CollationKey(listed[i]);
+    const std::string key_before = locale.CollationKey(listed[i - 1]);
+    const std::string key_after = locale.CollationKey(listed[i]);
     Check(key_before < key_after || (key_before == key_after && listed[i - 1] < listed[i]));
   }
   std::vector<std::string> added = names;
   std::sort(added.begin(), added.end());
   do {
-    Check(ListedOrder(platform, added) == listed);
+    Check(OrderedNames(locale, added) == listed);
   } while (std::next_permutation(added.begin(), added.end()));
   return 0;
 }

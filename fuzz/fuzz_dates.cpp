@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(key.digits == expected);
 
   for (const char separator : {'/', '.', '\0'}) {
-    const DisplayDate date = RenderDisplayDate(key, separator);
+    const DisplayDate date =
+        RenderDisplayDate(key, separator == '\0' ? "" : std::string_view(&separator, 1));
     Check(date.length == (separator == '\0' ? 8u : 10u));
     char text[16];
     if (separator == '\0') {

@@ -14,11 +14,11 @@
 
 namespace {
 
-// The characters that `platform` reads in `name`, in UTF-8; a byte that starts none is U+FFFD.
-std::string CharactersRead(std::string_view name, Platform& platform) {
+// The characters that `locale` reads in `name`, in UTF-8; a byte that starts none is U+FFFD.
+std::string CharactersRead(std::string_view name, Locale& locale) {
   std::string characters;
   for (std::size_t i = 0; i < name.size();) {
-    const NameCharacter character = platform.ReadNameCharacter(name.substr(i));
+    const NameCharacter character = locale.ReadNameCharacter(name.substr(i));
     Check(character.length >= 1 && character.length <= name.size() - i);
     AppendUtf8(characters, character.code_point == kNoCharacter ? U'\uFFFD' : character.code_point);
     i += character.length;
@@ -36,10 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FakePlatform platform;
-  EntryList entries(platform);
+  EntryList entries;
   entries.AddFile(name, Packed(2009, 3, 5, 7, 4, 2));
-  OutputList output(platform, '/');
-  output.FillFrom(entries);
+  const OutputList output(entries.Order(platform), platform, "/");
   Check(output.Count() == 1);
   std::string line(output.Length(0), '\0');
   Check(output.Copy(0, line.data()) == line.data() + line.size());

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class Platform;
+class Process;
 
 // The line written after the report when the run waits for a key.
 inline constexpr char kPressAnyKeyLine[] = "Press any key to close this window.\r\n";
@@ -17,4 +17,4 @@ inline constexpr std::uint32_t kLongestPause = 5 * 60 * 1000;
 // standard error are both that console, it writes kPressAnyKeyLine to standard error and
 // waits for a key, at most kLongestPause. Otherwise it returns at once; after a success
 // it asks the system nothing. Uses no dynamic memory.
-int CloseRun(Platform& platform, int exit_status);
+int CloseRun(Process& process, int exit_status);

@@ -1,10 +1,12 @@
 #include "date_text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 
 #include "failures.h"
+#include "link_markup.h"
 
 namespace {
 
@@ -16,12 +18,21 @@ constexpr std::int64_t kMillisecondsPerDay = 86400000;
 // Day 0 of a date-time value.
 constexpr sys_days kDayZero = std::chrono::year{1899} / std::chrono::December / 30;
 
-char* PutDigits(char* out, unsigned value, int width) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
+// The fields of a display date have fixed widths, which std::to_chars does not pad to:
+// each is written as pairs of digits.
+char* PutTwoDigits(char* out, unsigned value) {
+  *out++ = static_cast<char>('0' + value / 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
+}
+
+// Most separators are one byte, which a call to copy would only slow down.
+char* PutSeparator(char* out, std::string_view separator) {
+  if (separator.size() == 1) {
+    *out++ = separator.front();
+    return out;
   }
-  return out + width;
+  return std::copy(separator.begin(), separator.end(), out);
 }
 
 }  // namespace
@@ -64,21 +75,22 @@ SortKey RenderSortKey(DateTimeValue value) {
   return SortKey{digits};
 }
 
-DisplayDate RenderDisplayDate(const SortKey& key, char date_separator) {
+DisplayDate RenderDisplayDate(const SortKey& key, std::string_view date_separator) {
+  const auto yyyymmdd = static_cast<unsigned>(key.digits / 1000000);
   DisplayDate date{};
   char* out = date.text.data();
-  const std::uint64_t yyyymmdd = key.digits / 1000000;
-  out = PutDigits(out, static_cast<unsigned>(yyyymmdd % 100), 2);
-  if (date_separator != '\0') *out++ = date_separator;
-  out = PutDigits(out, static_cast<unsigned>(yyyymmdd / 100 % 100), 2);
-  if (date_separator != '\0') *out++ = date_separator;
-  out = PutDigits(out, static_cast<unsigned>(yyyymmdd / 10000), 4);
+  out = PutTwoDigits(out, yyyymmdd % 100);
+  out = PutSeparator(out, date_separator);
+  out = PutTwoDigits(out, yyyymmdd / 100 % 100);
+  out = PutSeparator(out, date_separator);
+  out = PutTwoDigits(out, yyyymmdd / 1000000);
+  out = PutTwoDigits(out, yyyymmdd / 10000 % 100);
   date.length = static_cast<std::size_t>(out - date.text.data());
   return date;
 }
 
-char ReadDateSeparator(Platform& platform) {
-  const std::optional<std::string> setting = platform.DateSeparatorSetting();
-  if (!setting || setting->size() > 1) return '/';
-  return setting->empty() ? '\0' : setting->front();
+std::string ReadDateSeparator(Locale& locale) {
+  const std::optional<std::string> setting = locale.DateSeparatorSetting();
+  if (!setting || setting->size() > 1) return "/";
+  return LinkText(*setting, locale);
 }

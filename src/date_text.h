@@ -6,8 +6,11 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "platform/platform.h"
+#include "packed_time.h"
+#include "platform/locale.h"
 
 // Days since 30 December 1899, with the time of day as the fraction.
 using DateTimeValue = double;
@@ -19,9 +22,12 @@ struct SortKey {
   auto operator<=>(const SortKey&) const = default;
 };
 
+// The longest date separator as the page writes it: a numeric character reference.
+inline constexpr std::size_t kLongestDateSeparator = 10;
+
 // "dd/mm/yyyy" with the date separator in place of each "/" (8 bytes when there is none).
 struct DisplayDate {
-  std::array<char, 10> text;
+  std::array<char, 8 + 2 * kLongestDateSeparator> text;
   std::size_t length;
 };
 
@@ -32,10 +38,11 @@ DateTimeValue ToDateTimeValue(PackedFileTime time);
 // Renders the sort key of a date-time value made from a packed file time.
 SortKey RenderSortKey(DateTimeValue value);
 
-// Renders the display date of the date that `key` holds; a date separator of '\0'
-// stands for none.
-DisplayDate RenderDisplayDate(const SortKey& key, char date_separator);
+// Renders the display date of the date that `key` holds, with `date_separator` (at
+// most kLongestDateSeparator bytes, "" for none) between its fields.
+DisplayDate RenderDisplayDate(const SortKey& key, std::string_view date_separator);
 
-// The locale's date separator: its one byte, '\0' when the setting is empty, and
-// "/" when the setting is longer or cannot be read.
-char ReadDateSeparator(Platform& platform);
+// The locale's date separator as the page writes it, the one form it takes from the
+// locale to the line: the setting's one byte, written as a character of a link text,
+// "" when the setting is empty, and "/" when it is longer or cannot be read.
+std::string ReadDateSeparator(Locale& locale);

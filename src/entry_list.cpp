@@ -12,8 +12,6 @@ constexpr std::size_t kNameChunkSize = 256 * 1024;
 
 }  // namespace
 
-EntryList::EntryList(Platform& platform) : platform_(platform) {}
-
 void EntryList::AddFile(std::string_view name, PackedFileTime time) {
   // Documents often share their time (an unpacked archive, a generated site). A time of
   // 0, where the list starts, is no date: it is converted every time, and so reported.
@@ -35,15 +33,15 @@ void EntryList::AddFile(std::string_view name, PackedFileTime time) {
   chunk_room_ -= name.size();
 }
 
-std::span<const IndexEntry> EntryList::Order() {
+std::span<const IndexEntry> EntryList::Order(Locale& locale) {
   const auto by_key = [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; };
   if (!std::is_sorted(entries_.begin(), entries_.end(), by_key)) {
     std::sort(entries_.begin(), entries_.end(), by_key);
   }
   // Entries of one time share the sort key, the display date and the link opening,
   // and the rest of their lines comes down to their names.
-  const CollationKeyOf key_of = [this](std::string_view name) {
-    return platform_.CollationKey(name);
+  const CollationKeyOf key_of = [&locale](std::string_view name) {
+    return locale.CollationKey(name);
   };
   for (auto run = entries_.begin(); run != entries_.end();) {
     auto end =

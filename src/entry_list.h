@@ -9,20 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "date_text.h"
-#include "platform/platform.h"
-
-// One document of the index: its name and the sort key of its last-write time.
-// The name's bytes belong to the entry list; `plain` tells that the name is printable
-// ASCII that its line holds unchanged.
-struct IndexEntry {
-  const char* name;
-  SortKey key;
-  std::uint16_t name_length;
-  bool plain;
-  // The document's name, as the folder listing gave it.
-  std::string_view Name() const { return {name, name_length}; }
-};
+#include "index_entry.h"
+#include "platform/locale.h"
 
 // The documents found by the scan. The index's order: by sort key, then by name under
 // the locale's case-insensitive collation, then by the name's bytes, so that names
@@ -30,8 +18,7 @@ struct IndexEntry {
 // name, same time) is listed once.
 class EntryList {
  public:
-  // An empty list that collates with the locale of `platform`.
-  explicit EntryList(Platform& platform);
+  EntryList() = default;
   EntryList(const EntryList&) = delete;
   EntryList& operator=(const EntryList&) = delete;
 
@@ -39,12 +26,12 @@ class EntryList {
   // at most a few hundred). Raises EConvertError, leaving the list unchanged, when
   // `time` holds no valid date or time.
   void AddFile(std::string_view name, PackedFileTime time);
-  // Sorts the entries into the index's order and drops repeated ones; returns them,
-  // oldest first. The view is valid until the list changes or ends.
-  std::span<const IndexEntry> Order();
+  // Sorts the entries into the index's order, names of one time by the collation of
+  // `locale`, and drops repeated ones; returns them, oldest first. The view is valid
+  // until the list changes or ends.
+  std::span<const IndexEntry> Order(Locale& locale);
 
  private:
-  Platform& platform_;
   std::vector<std::unique_ptr<char[]>> name_chunks_;
   char* chunk_free_ = nullptr;
   std::size_t chunk_room_ = 0;

@@ -1,19 +1,20 @@
-// The program's failure classes and the failure report written when one escapes the run.
+// The program's failure classes: every failure the program raises is one of them.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <exception>
 #include <string>
 #include <utility>
 
+#include "platform/system_result.h"
+
 // Root of every failure the program raises: a class name, a message and the code
 // address of the call that raised it.
-class Exception {
+class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
-  virtual ~Exception() = default;
-  Exception(const Exception&) = default;
-  Exception& operator=(const Exception&) = default;
+
+  // The message, for code that knows only standard exceptions.
+  const char* what() const noexcept override { return message_.c_str(); }
 
   // The failure's class name as the report shows it, e.g. "EFCreateError".
   virtual const char* ClassName() const { return "Exception"; }
@@ -55,36 +56,33 @@ PAGEINDEX_FAILURE_CLASS(EOSError, Exception);
 
 #undef PAGEINDEX_FAILURE_CLASS
 
-// Raises a failure of class E with `message`, recording the caller's address.
-template <class E>
-[[noreturn]] __attribute__((noinline)) void Raise(std::string message) {
-  E failure(std::move(message));
-  failure.SetRaiseAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
-  throw failure;
-}
-
 // The system's error text with its end stripped: trailing bytes below 0x21 and full
 // stops ("." and the ideographic "。") are removed, so "Access denied.\r\n" becomes
 // "Access denied".
 std::string TrimErrorText(std::string text);
 
-// Room for one failure report, including its terminating NUL.
-inline constexpr std::size_t kFailureReportSize = 1024;
+// Raises a failure of class E with `message`, recorded as raised at `address`.
+template <class E>
+[[noreturn]] void RaiseAt(const void* address, std::string message) {
+  E failure(std::move(message));
+  failure.SetRaiseAddress(address);
+  throw failure;
+}
 
-// Composes the report "Exception <class> in module <module> at <offset>." CR LF
-// "<message>" with "." added unless it is empty or ends in one, CR LF. Uses no
-// dynamic memory; a report too long for the buffer is cut in its message, never in
-// its line ends. Returns the report's length.
-std::size_t ComposeFailureReport(const char* class_name, const char* module, std::uintptr_t offset,
-                                 const std::string& message, char (&report)[kFailureReportSize]);
+// The return address of the function that uses it: where its caller goes on.
+#define PAGEINDEX_CALLER_ADDRESS __builtin_extract_return_addr(__builtin_return_address(0))
 
-// Sets memory aside from start-up on for raising and reporting a failure once memory
-// is exhausted: the first allocation that fails gives it back before std::bad_alloc is
-// raised. False when even that memory cannot be had.
-bool SetMemoryAsideForFailures();
+// Raises a failure of class E with `message`, recording the caller's address.
+template <class E>
+[[noreturn]] __attribute__((noinline)) void Raise(std::string message) {
+  RaiseAt<E>(PAGEINDEX_CALLER_ADDRESS, std::move(message));
+}
 
-class Platform;
-
-// Writes the report of `failure` to the standard error stream, then the closing
-// empty line. Uses no dynamic memory.
-void ReportFailure(const Exception& failure, Platform& platform);
+// Raises a failure of class E that the system's `error` caused: "<what>. <the system's
+// text>" (see TrimErrorText), recording the caller's address. The one way the logic
+// turns a system error into the program's failure.
+template <class E>
+[[noreturn]] __attribute__((noinline)) void RaiseSystemFailure(const std::string& what,
+                                                               const SystemError& error) {
+  RaiseAt<E>(PAGEINDEX_CALLER_ADDRESS, what + ". " + TrimErrorText(error.Text()));
+}

@@ -1,5 +1,7 @@
 #include "folder_scan.h"
 
+#include <memory>
+
 #include "failures.h"
 
 namespace {
@@ -7,48 +9,30 @@ namespace {
 // The ending of the names of documents (ASCII case ignored).
 constexpr std::string_view kDocumentEnding = ".html";
 
-constexpr std::uint32_t kExcludedAttributes =
-    kAttributeHidden | kAttributeSystem | kAttributeVolumeLabel | kAttributeDirectory;
-
 }  // namespace
 
-bool FolderScan::Start(const std::string& program_folder, const std::string& temporary_prefix) {
-  program_folder_ = program_folder;
-  int error = 0;
-  listing_ = platform_.OpenFolder(program_folder, kDocumentEnding, temporary_prefix, error);
-  if (!listing_) RaiseCannotList(error);
-  if (Deliver()) return true;
-  Close();
-  return false;
-}
-
-bool FolderScan::Next() { return Deliver(); }
-
-bool FolderScan::Deliver() {
-  int result = 0;
+std::vector<std::string> ScanFolder(FileSystem& files, const std::string& program_folder,
+                                    const std::string& temporary_prefix,
+                                    const std::function<void(const FoundFile& file)>& found) {
+  const std::string cannot_list = "Cannot list folder \"" + program_folder + "\"";
+  SystemResult<std::unique_ptr<FolderListing>> opened =
+      files.OpenFolder(program_folder, kDocumentEnding, temporary_prefix);
+  if (!opened.ok()) RaiseSystemFailure<EOSError>(cannot_list, opened.error());
+  FolderListing& listing = *opened.value();
+  std::vector<std::string> temporaries;
   for (;;) {
-    entry_.name = {};
-    entry_.unexamined = false;
-    result = listing_->Next(entry_);
-    if (result != 0) break;
-    if (entry_.unexamined) {
-      temporaries_.emplace_back(entry_.name);
-    } else if ((entry_.attributes & kExcludedAttributes) == 0) {
-      break;
+    FolderEntry entry;
+    const SystemResult<bool> next = listing.Next(entry);
+    if (!next.ok() && !entry.name.empty()) {
+      RaiseSystemFailure<EOSError>(
+          "Cannot examine \"" + program_folder + std::string(entry.name) + "\"", next.error());
+    }
+    if (!next.ok()) RaiseSystemFailure<EOSError>(cannot_list, next.error());
+    if (!next.value()) return temporaries;
+    if (entry.unexamined) {
+      temporaries.emplace_back(entry.name);
+    } else if (entry.kind == EntryKind::kFile && !entry.hidden) {
+      found({entry.name, entry.time});
     }
   }
-  if (result == kEndOfFolder) return false;
-  if (result != 0 && !entry_.name.empty()) {
-    Raise<EOSError>("Cannot examine \"" + program_folder_ + std::string(entry_.name) + "\". " +
-                    TrimErrorText(platform_.ErrorText(result)));
-  }
-  if (result != 0) RaiseCannotList(result);
-  current_.name = entry_.name;
-  current_.time = entry_.time;
-  return true;
-}
-
-void FolderScan::RaiseCannotList(int error) {
-  Raise<EOSError>("Cannot list folder \"" + program_folder_ + "\". " +
-                  TrimErrorText(platform_.ErrorText(error)));
 }

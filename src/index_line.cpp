@@ -16,59 +16,48 @@ char* Put(std::string_view text, char* out) {
 }
 
 // Everything of an entry's line after the link opening: target, middle, text, close.
-std::size_t RestOfLineLength(const IndexEntry& entry, Platform& platform) {
+std::size_t RestOfLineLength(const IndexEntry& entry, Locale& locale) {
   const std::string_view name = entry.Name();
   const std::size_t escaped =
-      entry.plain ? 2 * name.size() : LinkTargetLength(name) + LinkTextLength(name, platform);
+      entry.plain ? 2 * name.size() : LinkTargetLength(name) + LinkTextLength(name, locale);
   return escaped + kLinkMiddle.size() + kLinkClose.size();
 }
 
-char* WriteRestOfLine(const IndexEntry& entry, Platform& platform, char* out) {
+char* WriteRestOfLine(const IndexEntry& entry, Locale& locale, char* out) {
   const std::string_view name = entry.Name();
   out = entry.plain ? Put(name, out) : WriteLinkTarget(name, out);
   out = Put(kLinkMiddle, out);
-  out = entry.plain ? Put(name, out) : WriteLinkText(name, platform, out);
+  out = entry.plain ? Put(name, out) : WriteLinkText(name, locale, out);
   return Put(kLinkClose, out);
 }
 
-// The display date holds digits and, between its fields, the separator.
 char* WriteDisplayDate(const SortKey& key, std::string_view separator, char* out) {
-  if (separator.size() <= 1) {
-    const DisplayDate date = RenderDisplayDate(key, separator.empty() ? '\0' : separator.front());
-    return Put({date.text.data(), date.length}, out);
-  }
-  const DisplayDate date = RenderDisplayDate(key, '/');
-  for (std::size_t i = 0; i < date.length; ++i) {
-    if (date.text[i] == '/') {
-      out = Put(separator, out);
-    } else {
-      *out++ = date.text[i];
-    }
-  }
-  return out;
+  const DisplayDate date = RenderDisplayDate(key, separator);
+  return Put({date.text.data(), date.length}, out);
 }
 
 }  // namespace
 
 std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_separator,
-                             Platform& platform) {
-  return 8 + 2 * date_separator.size() + kLinkOpening.size() + RestOfLineLength(entry, platform);
+                             Locale& locale) {
+  return 8 + 2 * date_separator.size() + kLinkOpening.size() + RestOfLineLength(entry, locale);
 }
 
-char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, Platform& platform,
+char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, Locale& locale,
                       char* out) {
   out = WriteDisplayDate(entry.key, date_separator, out);
   out = Put(kLinkOpening, out);
-  return WriteRestOfLine(entry, platform, out);
+  return WriteRestOfLine(entry, locale, out);
 }
 
-OutputList::OutputList(Platform& platform, char date_separator)
-    : platform_(platform), date_separator_(DateSeparatorText(date_separator, platform)) {}
+OutputList::OutputList(std::span<const IndexEntry> entries, Locale& locale,
+                       std::string_view date_separator)
+    : locale_(locale), date_separator_(date_separator), entries_(entries) {}
 
 std::size_t OutputList::Length(std::size_t index) const {
-  return IndexEntryLength(At(index), date_separator_, platform_);
+  return IndexEntryLength(At(index), date_separator_, locale_);
 }
 
 char* OutputList::Copy(std::size_t index, char* out) const {
-  return WriteIndexEntry(At(index), date_separator_, platform_, out);
+  return WriteIndexEntry(At(index), date_separator_, locale_, out);
 }

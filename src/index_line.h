@@ -7,27 +7,26 @@
 #include <string>
 #include <string_view>
 
-#include "entry_list.h"
+#include "index_entry.h"
 #include "index_writer.h"
-#include "platform/platform.h"
+#include "platform/locale.h"
 
-// The length of an entry's line: display date with `date_separator` (text made by
-// DateSeparatorText), " <a href=\"", target, "\">", text, "</a><br>".
+// The length of an entry's line: display date with `date_separator` (as
+// ReadDateSeparator gives it), " <a href=\"", target, "\">", text, "</a><br>".
 std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_separator,
-                             Platform& platform);
+                             Locale& locale);
 // Writes an entry's line to `out` (IndexEntryLength bytes); returns the end.
-char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, Platform& platform,
+char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, Locale& locale,
                       char* out);
 
 // The lines of the index file: the entries of an entry list, newest first.
 class OutputList final : public IndexLines {
  public:
-  // An empty output list whose dates use `date_separator` ('\0' for none) and whose
-  // names are read in the character set of `platform`.
-  OutputList(Platform& platform, char date_separator);
-  // Puts `entries` in order and takes its entries, from its last to its first. The
-  // lines refer to the list's entries: `entries` must outlive them and stay unchanged.
-  void FillFrom(EntryList& entries) { entries_ = entries.Order(); }
+  // The lines of `entries` (in the index's order, oldest first), from the last to the
+  // first; their dates use `date_separator` (as ReadDateSeparator gives it) and their
+  // names are read in the character set of `locale`. The lines refer to the entries
+  // and the separator, which must outlive them unchanged.
+  OutputList(std::span<const IndexEntry> entries, Locale& locale, std::string_view date_separator);
 
   std::size_t Count() const override { return entries_.size(); }
   std::size_t Length(std::size_t index) const override;
@@ -36,7 +35,7 @@ class OutputList final : public IndexLines {
  private:
   const IndexEntry& At(std::size_t index) const { return entries_[entries_.size() - 1 - index]; }
 
-  Platform& platform_;
-  std::string date_separator_;
+  Locale& locale_;
+  std::string_view date_separator_;
   std::span<const IndexEntry> entries_;
 };

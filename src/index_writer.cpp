@@ -4,49 +4,38 @@
 
 #include "failures.h"
 #include "path_rules.h"
-#include "platform/platform.h"
 
 namespace {
 
-// Owns an open file and closes it on every way out; a temporary file that was not put
-// in place is removed as well.
-class OpenFile {
+// Removes a temporary file on every way out, unless it was put in place.
+class RemovedUnlessKept {
  public:
-  OpenFile(Platform& platform, FileHandle handle, std::string temporary_path = {})
-      : platform_(platform), handle_(handle), temporary_path_(std::move(temporary_path)) {}
-  ~OpenFile() {
-    if (handle_ != kNoFile) platform_.CloseFile(handle_);
-    if (!temporary_path_.empty()) platform_.RemoveFile(temporary_path_);
+  RemovedUnlessKept(FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+  ~RemovedUnlessKept() {
+    if (!path_.empty()) files_.RemoveFile(path_);
   }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  FileHandle handle() const { return handle_; }
-  // Closes the file; false when the system reports that the close failed.
-  bool Close() {
-    const FileHandle handle = handle_;
-    handle_ = kNoFile;
-    return platform_.CloseFile(handle);
-  }
+  RemovedUnlessKept(const RemovedUnlessKept&) = delete;
+  RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
+  const std::string& path() const { return path_; }
   // The temporary file is the index file now, and stays.
-  void Keep() { temporary_path_.clear(); }
+  void Keep() { path_.clear(); }
 
  private:
-  Platform& platform_;
-  FileHandle handle_;
-  std::string temporary_path_;
+  FileSystem& files_;
+  std::string path_;
 };
 
 // The report of a write that failed, stopped short or may not have reached the storage;
 // it names no file, as a full disk or a lost write concerns the run, not one name.
 [[noreturn]] void RaiseWriteError() { Raise<EWriteError>("Stream write error"); }
 
-[[noreturn]] void RaiseCannotCreate(const std::string& path, int error, Platform& platform) {
-  Raise<EFCreateError>("Cannot create file \"" + platform.FullPath(path) + "\". " +
-                       TrimErrorText(platform.ErrorText(error)));
+[[noreturn]] void RaiseCannotCreate(const std::string& path, const SystemError& error,
+                                    FileSystem& files) {
+  RaiseSystemFailure<EFCreateError>("Cannot create file \"" + files.FullPath(path) + "\"", error);
 }
 
 // Writes the lines to `file` in one write, each followed by CR LF.
-void WriteLines(const IndexLines& lines, FileHandle file, Platform& platform) {
+void WriteLines(const IndexLines& lines, const FileHandle& file, FileSystem& files) {
   // The image is sized in a counting pass so that it takes exactly one allocation.
   const std::size_t count = lines.Count();
   std::size_t size = 0;
@@ -59,50 +48,46 @@ void WriteLines(const IndexLines& lines, FileHandle file, Platform& platform) {
     *out++ = '\r';
     *out++ = '\n';
   }
-  std::size_t written = 0;
-  if (!platform.WriteToFile(file, image.get(), size, written) || written != size) {
-    RaiseWriteError();
-  }
+  if (!files.WriteToFile(file, image.get(), size).ok()) RaiseWriteError();
 }
 
 // Creates or truncates the index file itself and writes it: all that is left where no
 // temporary file can be made beside it.
-void RewriteInPlace(const IndexLines& lines, const std::string& path, Platform& platform) {
-  int error = 0;
-  const FileHandle handle = platform.CreateIndexFile(path, error);
-  if (handle == kNoFile) RaiseCannotCreate(path, error, platform);
-  OpenFile file(platform, handle);
-  WriteLines(lines, file.handle(), platform);
+void RewriteInPlace(const IndexLines& lines, const std::string& path, FileSystem& files) {
+  SystemResult<FileHandle> created = files.CreateIndexFile(path);
+  if (!created.ok()) RaiseCannotCreate(path, created.error(), files);
+  FileHandle& file = created.value();
+  WriteLines(lines, file, files);
   // Network file systems and quotas may report lost writes only here.
-  if (!file.Close()) RaiseWriteError();
+  if (!file.Close().ok()) RaiseWriteError();
 }
 
 }  // namespace
 
 void WriteIndexFile(const IndexLines& lines, const std::string& folder,
-                    const std::string& index_name, Platform& platform) {
+                    const std::string& index_name, FileSystem& files) {
   const std::string path = folder + index_name;
-  std::string temporary;
-  int error = 0;
-  bool folder_closed = false;
-  const FileHandle handle = platform.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name),
-                                                         temporary, error, folder_closed);
-  if (handle == kNoFile) {
-    if (folder_closed) return RewriteInPlace(lines, path, platform);
-    RaiseCannotCreate(path, error, platform);
-  }
-  OpenFile file(platform, handle, temporary);
-  WriteLines(lines, file.handle(), platform);
-  if (const int refusal = platform.PrepareReplacement(path, file.handle()); refusal != 0) {
-    RaiseCannotCreate(path, refusal, platform);
+  SystemResult<TemporaryFile> created =
+      files.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name));
+  if (!created.ok()) RaiseCannotCreate(path, created.error(), files);
+  if (!created.value().file.is_open()) return RewriteInPlace(lines, path, files);
+  // Declared before the file, so that the file is closed before it is removed.
+  RemovedUnlessKept temporary(files, created.value().path);
+  const FileHandle file = std::move(created.value().file);
+  WriteLines(lines, file, files);
+  if (const SystemResult<void> refusal = files.PrepareReplacement(path, file); !refusal.ok()) {
+    RaiseCannotCreate(path, refusal.error(), files);
   }
   // A file renamed before its data and settings are on the storage may come back empty
   // or unreadable after a power cut, with the old index gone.
-  if (!platform.SyncFile(file.handle())) RaiseWriteError();
-  if (!platform.ReplaceFile(temporary, path, error)) RaiseCannotCreate(path, error, platform);
-  file.Keep();
+  if (!files.SyncFile(file).ok()) RaiseWriteError();
+  if (const SystemResult<void> replaced = files.ReplaceFile(temporary.path(), path);
+      !replaced.ok()) {
+    RaiseCannotCreate(path, replaced.error(), files);
+  }
+  temporary.Keep();
   // Without this a power cut may bring the old index back after the run said it succeeded.
-  if (!platform.SyncReplacement(path)) RaiseWriteError();
-  // The data are on the storage, synced: a close cannot lose them any more.
-  file.Close();
+  if (!files.SyncReplacement(path).ok()) RaiseWriteError();
+  // The file is closed as its handle ends: its data are on the storage, synced, and a
+  // failed close cannot lose them any more.
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-class Platform;
+#include "platform/file_system.h"
 
 // The lines the index file holds, in order.
 class IndexLines {
@@ -31,4 +31,4 @@ class IndexLines {
 // On every failure before the replace but a failed rewrite in place the index file is
 // left as it was; the temporary file is removed on every failure.
 void WriteIndexFile(const IndexLines& lines, const std::string& folder,
-                    const std::string& index_name, Platform& platform);
+                    const std::string& index_name, FileSystem& files);

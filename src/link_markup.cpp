@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/locale.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ std::size_t LeadingSpaces(std::string_view name) {
 // no character counts as U+FFFD. ASCII is read here, so that the names' character set
 // is consulted only from the first byte beyond it.
 template <class Visit>
-void ForEachCharacter(std::string_view name, Platform& platform, Visit visit) {
+void ForEachCharacter(std::string_view name, Locale& locale, Visit visit) {
   for (std::size_t i = 0; i < name.size();) {
     const auto byte = static_cast<unsigned char>(name[i]);
     if (byte < 0x80) {
@@ -92,7 +93,7 @@ void ForEachCharacter(std::string_view name, Platform& platform, Visit visit) {
       ++i;
       continue;
     }
-    const NameCharacter character = platform.ReadNameCharacter(name.substr(i));
+    const NameCharacter character = locale.ReadNameCharacter(name.substr(i));
     visit(character.code_point == kNoCharacter ? kReplacementCharacter : character.code_point);
     i += std::max<std::size_t>(character.length, 1);
   }
@@ -110,11 +111,7 @@ char* WriteCharacter(char32_t code_point, char* out) {
   } else {
     *out++ = '&';
     *out++ = '#';
-    const std::size_t digits = DecimalDigits(code_point);
-    for (std::size_t i = digits; i > 0; --i, code_point /= 10) {
-      out[i - 1] = static_cast<char>('0' + code_point % 10);
-    }
-    out += digits;
+    out = std::to_chars(out, out + DecimalDigits(code_point), std::uint32_t{code_point}).ptr;
     *out++ = ';';
   }
   return out;
@@ -153,21 +150,21 @@ char* WriteLinkTarget(std::string_view name, char* out) {
   return out;
 }
 
-std::string LinkText(std::string_view name, Platform& platform) {
-  std::string text(LinkTextLength(name, platform), '\0');
-  WriteLinkText(name, platform, text.data());
+std::string LinkText(std::string_view name, Locale& locale) {
+  std::string text(LinkTextLength(name, locale), '\0');
+  WriteLinkText(name, locale, text.data());
   return text;
 }
 
-std::size_t LinkTextLength(std::string_view name, Platform& platform) {
+std::size_t LinkTextLength(std::string_view name, Locale& locale) {
   std::size_t length = 0;
-  ForEachCharacter(name, platform,
+  ForEachCharacter(name, locale,
                    [&](char32_t code_point) { length += CharacterLength(code_point); });
   return length;
 }
 
-char* WriteLinkText(std::string_view name, Platform& platform, char* out) {
-  ForEachCharacter(name, platform,
+char* WriteLinkText(std::string_view name, Locale& locale, char* out) {
+  ForEachCharacter(name, locale,
                    [&](char32_t code_point) { out = WriteCharacter(code_point, out); });
   return out;
 }
@@ -178,9 +175,4 @@ bool IsPlainName(std::string_view name) {
     if (!kEscape.plain[static_cast<unsigned char>(c)]) return false;
   }
   return true;
-}
-
-std::string DateSeparatorText(char date_separator, Platform& platform) {
-  if (date_separator == '\0') return {};
-  return LinkText({&date_separator, 1}, platform);
 }

@@ -51,9 +51,5 @@ std::string TemporaryNamePrefix(std::string_view index_name) {
 }
 
 bool IsTemporaryName(std::string_view name, std::string_view prefix) {
-  if (name.size() != prefix.size() + kTemporaryTagLength || !name.starts_with(prefix)) return false;
-  for (const char c : name.substr(prefix.size())) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
-  }
-  return true;
+  return name.starts_with(prefix) && IsTemporaryTag(name.substr(prefix.size()));
 }

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/path_syntax.h"
+#include "platform/temporary_tag.h"
 
 // The path up to and including its last folder delimiter; "" when it has none.
 std::string ProgramFolder(std::string_view executable_path, const PathSyntax& syntax);
@@ -25,5 +26,5 @@ std::string IndexFilePath(std::string_view executable_path, const PathSyntax& sy
 std::string TemporaryNamePrefix(std::string_view index_name);
 
 // True when `name` is a temporary file name that starts with `prefix`: the prefix and
-// exactly kTemporaryTagLength characters of [0-9a-z].
+// a tag (see IsTemporaryTag).
 bool IsTemporaryName(std::string_view name, std::string_view prefix);

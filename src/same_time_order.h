@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "entry_list.h"
+#include "index_entry.h"
 
-// The collation key of a name (see Platform::CollationKey).
+// The collation key of a name (see Locale::CollationKey).
 using CollationKeyOf = std::function<std::string(std::string_view name)>;
 
 // Orders `run` by the collation keys of its names, then by the names' bytes. Holds one

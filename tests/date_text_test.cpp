@@ -6,6 +6,7 @@
 
 #include "failures.h"
 #include "fake_platform.h"
+#include "listing.h"
 
 namespace {
 
@@ -70,10 +71,10 @@ TEST(DateText, RendersSortKeyAndDisplayDateUnderEachSeparator) {
   for (const Case& c : cases) {
     const SortKey key = RenderSortKey(ToDateTimeValue(c.time));
     EXPECT_EQ(Text(key), c.sort_key);
-    EXPECT_EQ(Text(RenderDisplayDate(key, '/')), c.slash);
-    EXPECT_EQ(Text(RenderDisplayDate(key, '.')), c.dot);
-    EXPECT_EQ(Text(RenderDisplayDate(key, '-')), c.hyphen);
-    EXPECT_EQ(Text(RenderDisplayDate(key, '\0')), c.none);
+    EXPECT_EQ(Text(RenderDisplayDate(key, "/")), c.slash);
+    EXPECT_EQ(Text(RenderDisplayDate(key, ".")), c.dot);
+    EXPECT_EQ(Text(RenderDisplayDate(key, "-")), c.hyphen);
+    EXPECT_EQ(Text(RenderDisplayDate(key, "")), c.none);
   }
 }
 
@@ -98,15 +99,30 @@ TEST(DateText, RoundsToWholeMillisecondsBeforeTakingFields) {
 TEST(DateSeparator, IsOneByteNoneOrSlash) {
   struct Case {
     std::optional<std::string> setting;
-    char expected;
+    std::string expected;
   };
-  const Case cases[] = {{".", '.'},         {"-", '-'},  {"/", '/'},
-                        {"", '\0'},         {"::", '/'}, {"\xE5\xB9\xB4", '/'},
-                        {std::nullopt, '/'}};
+  const Case cases[] = {{".", "."},         {"-", "-"},  {"/", "/"},
+                        {"", ""},           {"::", "/"}, {"\xE5\xB9\xB4", "/"},
+                        {std::nullopt, "/"}};
   for (const Case& c : cases) {
     FakePlatform platform;
     platform.date_separator_setting = c.setting;
     EXPECT_EQ(ReadDateSeparator(platform), c.expected) << c.setting.value_or("(none)");
+  }
+}
+
+TEST(IndexEntry, TheDateSeparatorIsWrittenLikeANameCharacter) {
+  const std::pair<char, std::string> cases[] = {{'/', "05/03/2009"},
+                                                {'.', "05.03.2009"},
+                                                {'\0', "05032009"},
+                                                {'&', "05&amp;03&amp;2009"},
+                                                {'\xB7', "05&#65533;03&#65533;2009"}};
+  for (const auto& [separator, date] : cases) {
+    FakePlatform platform;
+    platform.date_separator_setting = separator == '\0' ? "" : std::string(1, separator);
+    EXPECT_EQ(Listed({{"x.html", kNoon}}, ReadDateSeparator(platform)),
+              std::vector<std::string>{date + " <a href=\"x.html\">x.html</a><br>"})
+        << separator;
   }
 }
 

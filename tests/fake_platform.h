@@ -2,26 +2,31 @@
 // created and written, and a log of the calls, with failures that can be injected.
 #pragma once
 
+#include <cstdio>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/path_syntax.h"
 #include "platform/platform.h"
+#include "platform/temporary_tag.h"
 #include "platform/utf8.h"
 
 // A folder entry as the fake lists it.
 struct FakeEntry {
   std::string name;
   PackedFileTime time = 0;
-  std::uint32_t attributes = 0;
+  EntryKind kind = EntryKind::kFile;
+  bool hidden = false;
   int error = 0;  // examining the entry fails with this code
 };
 
 // Packs a local date and time the way the folder listing delivers it.
 inline PackedFileTime Packed(int year, int month, int day, int hour = 0, int minute = 0,
                              int second = 0) {
-  return static_cast<PackedFileTime>(((year - 1980) << 25) | (month << 21) | (day << 16) |
-                                     (hour << 11) | (minute << 5) | (second / 2));
+  return PackLocalDateTime(year, month, day, hour, minute, second);
 }
 
 // `path` written with "/" as on Linux, with the separator of the system built for.
@@ -32,7 +37,15 @@ inline std::string NativePath(std::string path) {
   return path;
 }
 
-class FakePlatform : public Platform {
+// The fake's wording of its error codes: 13 as the systems word it, 99 without text.
+inline std::string FakeErrorText(int code) {
+  return code == 13 ? "Permission denied.\r\n" : code == 99 ? "" : "Error " + std::to_string(code);
+}
+
+// A failure with the fake's code `code`.
+inline SystemError FakeFailure(int code) { return {code, FakeErrorText}; }
+
+class FakePlatform : public Process, public FileSystem, public Locale {
  public:
   std::string executable_path = NativePath("/docs/pageindex");
   std::vector<FakeEntry> folder;
@@ -41,12 +54,12 @@ class FakePlatform : public Platform {
   int break_off_error = 5;              // ...with this code
   int create_error = 0;                 // CreateIndexFile fails with this code
   int temporary_error = 0;              // CreateTemporaryFile fails with this code...
-  bool folder_closed = false;           // ...and reports the folder closed to new files
+  bool folder_closed = false;           // ...or reports the folder closed to new files
   bool sync_fails = false;              // SyncFile reports a failure
   int refusal = 0;                      // PrepareReplacement gives this code
   int replace_error = 0;                // ReplaceFile fails with this code
   bool replacement_sync_fails = false;  // SyncReplacement reports a failure
-  bool close_fails = false;             // CloseFile reports a failure
+  bool close_fails = false;             // closing a file reports a failure
   std::size_t write_limit = static_cast<std::size_t>(-1);  // a write stops after this many bytes
   std::optional<std::string> date_separator_setting = "/";
   ConsoleFacts console;  // what DescribeConsole reports
@@ -58,112 +71,12 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> files;  // contents of the files created
   std::string standard_error;
 
+  // The fake as the platform of a run: process, files and locale in one.
+  operator Platform() { return {*this, *this, *this}; }
+
+  // Process
   void StartUp() override {}
-  std::string ExecutablePath() override { return executable_path; }
-  void RemoveFile(const std::string& path) override {
-    calls.push_back("remove " + path);
-    files.erase(path);
-  }
-  std::string FullPath(const std::string& path) override { return path; }
-  std::string ErrorText(int code) override {
-    return code == 13   ? "Permission denied.\r\n"
-           : code == 99 ? ""
-                        : "Error " + std::to_string(code);
-  }
-
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& path, std::string_view ending,
-                                            std::string_view also_starting, int& error) override {
-    calls.push_back("open " + path + "*" + std::string(ending));
-    if (open_error != 0) {
-      error = open_error;
-      return nullptr;
-    }
-    return std::make_unique<Listing>(*this, also_starting);
-  }
-
-  std::optional<std::string> DateSeparatorSetting() override { return date_separator_setting; }
-
-  std::string CollationKey(std::string_view text) override {
-    std::string key(text);
-    for (char& c : key) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-  }
-
-  // Names are UTF-8: well-formed sequences of code points up to U+10FFFF, no surrogates.
-  NameCharacter ReadNameCharacter(std::string_view bytes) override {
-    return ReadUtf8Character(bytes, false);
-  }
-
-  FileHandle CreateIndexFile(const std::string& path, int& error) override {
-    calls.push_back("create " + path);
-    if (create_error != 0) {
-      error = create_error;
-      return kNoFile;
-    }
-    files[path].clear();
-    open_path_ = path;
-    return 7;
-  }
-
-  bool WriteToFile(FileHandle, const char* data, std::size_t size, std::size_t& written) override {
-    calls.push_back("write " + std::to_string(size));
-    written = size < write_limit ? size : write_limit;
-    files[open_path_].append(data, written);
-    return written == size;
-  }
-
-  bool CloseFile(FileHandle) override {
-    calls.push_back("close file");
-    return !close_fails;
-  }
-
-  // Temporary files are named with the tag "000000000000".
-  FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
-                                 bool& closed) override {
-    calls.push_back("create temporary " + path_prefix);
-    if (temporary_error != 0) {
-      error = temporary_error;
-      closed = folder_closed;
-      return kNoFile;
-    }
-    path = path_prefix + std::string(kTemporaryTagLength, '0');
-    files[path].clear();
-    open_path_ = path;
-    return 8;
-  }
-
-  bool SyncFile(FileHandle) override {
-    calls.push_back("sync");
-    return !sync_fails;
-  }
-
-  int PrepareReplacement(const std::string& path, FileHandle) override {
-    calls.push_back("prepare " + path);
-    return refusal;
-  }
-
-  bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) override {
-    calls.push_back("replace " + temporary + " " + path);
-    if (replace_error != 0) {
-      error = replace_error;
-      return false;
-    }
-    files[path] = files[temporary];
-    files.erase(temporary);
-    return true;
-  }
-
-  bool SyncReplacement(const std::string& path) override {
-    calls.push_back("sync replacement " + path);
-    return !replacement_sync_fails;
-  }
-
-  void RemoveLeftover(const std::string& path) override {
-    calls.push_back("remove leftover " + path);
-  }
-
+  SystemResult<std::string> ExecutablePath() override { return executable_path; }
   void DescribeCodeAddress(const void*, char* module, std::size_t module_size,
                            std::uintptr_t& offset) override {
     std::snprintf(module, module_size, "pageindex");
@@ -181,25 +94,117 @@ class FakePlatform : public Platform {
     calls.push_back("wait for key " + std::to_string(milliseconds));
   }
 
+  // FileSystem
+  SystemResult<std::unique_ptr<FolderListing>> OpenFolder(const std::string& path,
+                                                          std::string_view ending,
+                                                          std::string_view also_starting) override {
+    calls.push_back("open " + path + "*" + std::string(ending));
+    if (open_error != 0) return FakeFailure(open_error);
+    return std::unique_ptr<FolderListing>(std::make_unique<Listing>(*this, also_starting));
+  }
+
+  SystemResult<FileHandle> CreateIndexFile(const std::string& path) override {
+    calls.push_back("create " + path);
+    if (create_error != 0) return FakeFailure(create_error);
+    files[path].clear();
+    open_path_ = path;
+    return FileHandle(*this, 7);
+  }
+
+  // Temporary files are named with the tag "000000000000", made of bytes of 0.
+  SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
+    calls.push_back("create temporary " + path_prefix);
+    if (folder_closed) return TemporaryFile{};
+    if (temporary_error != 0) return FakeFailure(temporary_error);
+    const std::string path = path_prefix + MakeTemporaryTag({});
+    files[path].clear();
+    open_path_ = path;
+    return TemporaryFile{FileHandle(*this, 8), path};
+  }
+
+  SystemResult<void> WriteToFile(const FileHandle&, const char* data, std::size_t size) override {
+    calls.push_back("write " + std::to_string(size));
+    const std::size_t written = size < write_limit ? size : write_limit;
+    files[open_path_].append(data, written);
+    if (written != size) return FakeFailure(28);
+    return {};
+  }
+
+  SystemResult<void> SyncFile(const FileHandle&) override {
+    calls.push_back("sync");
+    if (sync_fails) return FakeFailure(5);
+    return {};
+  }
+
+  SystemResult<void> PrepareReplacement(const std::string& path, const FileHandle&) override {
+    calls.push_back("prepare " + path);
+    if (refusal != 0) return FakeFailure(refusal);
+    return {};
+  }
+
+  SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) override {
+    calls.push_back("replace " + temporary + " " + path);
+    if (replace_error != 0) return FakeFailure(replace_error);
+    files[path] = files[temporary];
+    files.erase(temporary);
+    return {};
+  }
+
+  SystemResult<void> SyncReplacement(const std::string& path) override {
+    calls.push_back("sync replacement " + path);
+    if (replacement_sync_fails) return FakeFailure(5);
+    return {};
+  }
+
+  void RemoveLeftover(const std::string& path) override {
+    calls.push_back("remove leftover " + path);
+  }
+
+  void RemoveFile(const std::string& path) override {
+    calls.push_back("remove " + path);
+    files.erase(path);
+  }
+
+  std::string FullPath(const std::string& path) override { return path; }
+
+  // Locale
+  std::optional<std::string> DateSeparatorSetting() override { return date_separator_setting; }
+
+  std::string CollationKey(std::string_view text) override {
+    std::string key(text);
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+  }
+
+  // Names are UTF-8: well-formed sequences of code points up to U+10FFFF, no surrogates.
+  NameCharacter ReadNameCharacter(std::string_view bytes) override {
+    return ReadUtf8Character(bytes, false);
+  }
+
  private:
   class Listing final : public FolderListing {
    public:
     Listing(FakePlatform& platform, std::string_view also_starting)
         : platform_(platform), also_starting_(also_starting) {}
     ~Listing() override { platform_.calls.push_back("close listing"); }
-    int Next(FolderEntry& entry) override {
-      if (platform_.break_off_after == static_cast<int>(next_)) return platform_.break_off_error;
-      if (next_ == platform_.folder.size()) return kEndOfFolder;
+    SystemResult<bool> Next(FolderEntry& entry) override {
+      if (platform_.break_off_after == static_cast<int>(next_)) {
+        return FakeFailure(platform_.break_off_error);
+      }
+      if (next_ == platform_.folder.size()) return false;
       const FakeEntry& fake = platform_.folder[next_++];
       entry.name = fake.name;
       if (!also_starting_.empty() && fake.name.starts_with(also_starting_)) {
         entry.unexamined = true;
-        return 0;
+        return true;
       }
-      if (fake.error != 0) return fake.error;
+      if (fake.error != 0) return FakeFailure(fake.error);
       entry.time = fake.time;
-      entry.attributes = fake.attributes;
-      return 0;
+      entry.kind = fake.kind;
+      entry.hidden = fake.hidden;
+      return true;
     }
 
    private:
@@ -207,6 +212,12 @@ class FakePlatform : public Platform {
     std::string also_starting_;
     std::size_t next_ = 0;
   };
+
+  SystemResult<void> CloseFile(std::intptr_t) override {
+    calls.push_back("close file");
+    if (close_fails) return FakeFailure(5);
+    return {};
+  }
 
   std::string open_path_;
 };

@@ -21,16 +21,6 @@
 
 namespace {
 
-// The names the index links to, in its order.
-std::vector<std::string> ListedNames(const std::string& index) {
-  std::vector<std::string> names;
-  for (std::size_t start = 0, end; (end = index.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    names.push_back(LinkedName(std::string_view(index).substr(start, end - start)));
-  }
-  return names;
-}
-
 TEST(FaultInjection, AWriteThatStopsShortIsReportedAndKeepsTheOldIndex) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);

@@ -12,18 +12,15 @@ namespace {
 struct Scanned {
   std::vector<std::string> names;
   std::vector<PackedFileTime> times;
+  std::vector<std::string> temporaries;
 };
 
 Scanned ScanAll(FakePlatform& platform) {
   Scanned scanned;
-  FolderScan scan(platform);
-  if (scan.Start("/docs/", ".p.tmp.")) {
-    do {
-      scanned.names.emplace_back(scan.Current().name);
-      scanned.times.push_back(scan.Current().time);
-    } while (scan.Next());
-    scan.Close();
-  }
+  scanned.temporaries = ScanFolder(platform, "/docs/", ".p.tmp.", [&](const FoundFile& file) {
+    scanned.names.emplace_back(file.name);
+    scanned.times.push_back(file.time);
+  });
   return scanned;
 }
 
@@ -31,13 +28,15 @@ std::ptrdiff_t Count(const std::vector<std::string>& calls, const std::string& c
   return std::count(calls.begin(), calls.end(), call);
 }
 
-TEST(FolderScan, SkipsDirectoriesHiddenSystemAndVolumeEntries) {
+TEST(FolderScan, SkipsFoldersHiddenFilesAndTheSystemsOwnEntries) {
   FakePlatform platform;
-  platform.folder = {
-      {"hidden.html", 1, kAttributeHidden},     {"a.html", 2, 0x1 | 0x20},  // read-only, archive
-      {"dir.html", 3, kAttributeDirectory},     {"system.html", 4, kAttributeSystem},
-      {"label.html", 5, kAttributeVolumeLabel}, {"b.html", 6, 0x80},
-      {"last-dir.html", 7, kAttributeDirectory}};
+  platform.folder = {{"hidden.html", 1, EntryKind::kFile, true},
+                     {"a.html", 2},
+                     {"dir.html", 3, EntryKind::kFolder},
+                     {"system.html", 4, EntryKind::kOther},
+                     {"hidden-dir.html", 5, EntryKind::kFolder, true},
+                     {"b.html", 6},
+                     {"last-dir.html", 7, EntryKind::kFolder}};
   const Scanned scanned = ScanAll(platform);
   EXPECT_EQ(scanned.names, (std::vector<std::string>{"a.html", "b.html"}));
   EXPECT_EQ(scanned.times, (std::vector<PackedFileTime>{2, 6}));
@@ -46,35 +45,26 @@ TEST(FolderScan, SkipsDirectoriesHiddenSystemAndVolumeEntries) {
 
 TEST(FolderScan, GathersTemporaryNamesAndNeverDeliversThem) {
   FakePlatform platform;
-  platform.folder = {{".p.tmp.x", 1, kAttributeHidden}, {"a.html", 2, 0}, {".p.tmp.y.html", 3, 0}};
+  platform.folder = {{".p.tmp.x", 1, EntryKind::kFile, true}, {"a.html", 2}, {".p.tmp.y.html", 3}};
   const Scanned scanned = ScanAll(platform);
   EXPECT_EQ(scanned.names, (std::vector<std::string>{"a.html"}));
-  FolderScan scan(platform);
-  EXPECT_TRUE(scan.Start("/docs/", ".p.tmp."));
-  EXPECT_FALSE(scan.Next());
-  EXPECT_EQ(scan.Temporaries(), (std::vector<std::string>{".p.tmp.x", ".p.tmp.y.html"}));
+  EXPECT_EQ(scanned.temporaries, (std::vector<std::string>{".p.tmp.x", ".p.tmp.y.html"}));
 }
 
-TEST(FolderScan, WithNothingQualifyingStartsClosed) {
+TEST(FolderScan, WithNothingQualifyingHandsOverNothingAndCloses) {
   FakePlatform platform;
-  platform.folder = {{"dir.html", 1, kAttributeDirectory}};
-  FolderScan scan(platform);
-  EXPECT_FALSE(scan.Start("/docs/", ".p.tmp."));
+  platform.folder = {{"dir.html", 1, EntryKind::kFolder}};
+  EXPECT_TRUE(ScanAll(platform).names.empty());
   EXPECT_EQ(platform.calls, (std::vector<std::string>{"open /docs/*.html", "close listing"}));
-  scan.Close();
   EXPECT_EQ(Count(platform.calls, "close listing"), 1);
 }
 
 TEST(FolderScan, AFailureWhileConsumingClosesTheListingOnce) {
   FakePlatform platform;
-  platform.folder = {{"a.html", 1, 0}, {"b.html", 2, 0}};
-  EXPECT_THROW(
-      {
-        FolderScan scan(platform);
-        ASSERT_TRUE(scan.Start("/docs/", ".p.tmp."));
-        throw std::runtime_error("consumer failed");
-      },
-      std::runtime_error);
+  platform.folder = {{"a.html", 1}, {"b.html", 2}};
+  EXPECT_THROW(ScanFolder(platform, "/docs/", ".p.tmp.",
+                          [](const FoundFile&) { throw std::runtime_error("consumer failed"); }),
+               std::runtime_error);
   EXPECT_EQ(Count(platform.calls, "close listing"), 1);
 }
 
@@ -92,7 +82,7 @@ TEST(FolderScan, AFolderThatCannotBeListedRaisesEOSError) {
 TEST(FolderScan, AListingThatBreaksOffRaisesEOSErrorAndCloses) {
   for (int after : {0, 1}) {
     FakePlatform platform;
-    platform.folder = {{"a.html", 1, 0}, {"b.html", 2, 0}};
+    platform.folder = {{"a.html", 1}, {"b.html", 2}};
     platform.break_off_after = after;
     try {
       ScanAll(platform);
@@ -107,7 +97,7 @@ TEST(FolderScan, AListingThatBreaksOffRaisesEOSErrorAndCloses) {
 TEST(FolderScan, AnEntryThatCannotBeExaminedRaisesEOSErrorNamingIt) {
   for (std::size_t failing : {0u, 1u}) {
     FakePlatform platform;
-    platform.folder = {{"a.html", 1, 0}, {"b.html", 2, 0}};
+    platform.folder = {{"a.html", 1}, {"b.html", 2}};
     platform.folder[failing].error = 5;
     try {
       ScanAll(platform);

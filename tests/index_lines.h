@@ -128,3 +128,13 @@ inline std::string LinkedName(std::string_view line) {
   const auto read = ReadIndexLine(line);
   return read ? read->name : std::string();
 }
+
+// The names of the files that the lines of an index file's contents link to, in order.
+inline std::vector<std::string> ListedNames(std::string_view page) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0, end; (end = page.find("\r\n", start)) != std::string_view::npos;
+       start = end + 2) {
+    names.push_back(LinkedName(page.substr(start, end - start)));
+  }
+  return names;
+}

@@ -12,7 +12,7 @@ namespace {
 TEST(IndexRun, WithoutDocumentsPutsAnEmptyIndexInPlace) {
   FakePlatform platform;
   platform.files[NativePath("/docs/pageindex.html")] = "old index";
-  RunIndex(platform, '/');
+  RunIndex(platform, "/");
   const std::string temporary = NativePath("/docs/.pageindex.html.tmp.000000000000");
   EXPECT_EQ(platform.calls,
             (std::vector<std::string>{
@@ -26,13 +26,13 @@ TEST(IndexRun, WithoutDocumentsPutsAnEmptyIndexInPlace) {
 
 TEST(IndexRun, NeverListsTheIndexAndRemovesOnlyTemporaryFilesOfItsOwn) {
   FakePlatform platform;
-  platform.folder = {{"pageindex.html", Packed(2001, 2, 3), 0},
-                     {".pageindex.html.tmp.0123456789az", 0, 0},
-                     {".pageindex.html.tmp.0123456789a", 0, 0},
-                     {".pageindex.html.tmp.0123456789aZ", 0, 0},
-                     {".other.html.tmp.0123456789az", 0, kAttributeHidden},
-                     {"doc.html", Packed(2002, 2, 3), 0}};
-  RunIndex(platform, '/');
+  platform.folder = {{"pageindex.html", Packed(2001, 2, 3)},
+                     {".pageindex.html.tmp.0123456789az", 0},
+                     {".pageindex.html.tmp.0123456789a", 0},
+                     {".pageindex.html.tmp.0123456789aZ", 0},
+                     {".other.html.tmp.0123456789az", 0, EntryKind::kFile, true},
+                     {"doc.html", Packed(2002, 2, 3)}};
+  RunIndex(platform, "/");
   EXPECT_EQ(platform.files[NativePath("/docs/pageindex.html")],
             "03/02/2002 <a href=\"doc.html\">doc.html</a><br>\r\n");
   EXPECT_EQ(
@@ -46,10 +46,10 @@ TEST(IndexRun, NeverListsTheIndexAndRemovesOnlyTemporaryFilesOfItsOwn) {
 
 TEST(IndexRun, ListsTheDocumentsNewestFirst) {
   FakePlatform platform;
-  platform.folder = {{"old.html", Packed(2001, 2, 3), 0},
-                     {"new.html", Packed(2020, 11, 12, 13, 14, 16), 0},
-                     {"sub.html", Packed(2030, 1, 1), kAttributeDirectory}};
-  RunIndex(platform, '.');
+  platform.folder = {{"old.html", Packed(2001, 2, 3)},
+                     {"new.html", Packed(2020, 11, 12, 13, 14, 16)},
+                     {"sub.html", Packed(2030, 1, 1), EntryKind::kFolder}};
+  RunIndex(platform, ".");
   EXPECT_EQ(platform.files[NativePath("/docs/pageindex.html")],
             "12.11.2020 <a href=\"new.html\">new.html</a><br>\r\n"
             "03.02.2001 <a href=\"old.html\">old.html</a><br>\r\n");
@@ -57,8 +57,8 @@ TEST(IndexRun, ListsTheDocumentsNewestFirst) {
 
 TEST(IndexRun, AnInvalidTimeEndsTheRunWithoutAnIndex) {
   FakePlatform platform;
-  platform.folder = {{"good.html", Packed(2001, 2, 3), 0}, {"bad.html", 0, 0}};
-  EXPECT_THROW(RunIndex(platform, '/'), EConvertError);
+  platform.folder = {{"good.html", Packed(2001, 2, 3)}, {"bad.html", 0}};
+  EXPECT_THROW(RunIndex(platform, "/"), EConvertError);
   EXPECT_EQ(platform.calls,
             (std::vector<std::string>{"open " + NativePath("/docs/*.html"), "close listing"}));
   EXPECT_TRUE(platform.files.empty());

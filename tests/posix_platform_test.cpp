@@ -14,8 +14,9 @@
 #include <filesystem>
 #include <map>
 
-#include "entry_list.h"
+#include "error_codes.h"
 #include "fake_platform.h"
+#include "listing.h"
 #include "platform/platform.h"
 #include "test_folder.h"
 
@@ -50,21 +51,29 @@ class ScopedTimeZone {
 
 std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
                                               std::vector<std::string>* names = nullptr) {
-  int error = 0;
-  auto listing = SystemPlatform().OpenFolder(folder.path() + "/", ".html", "", error);
+  SystemResult<std::unique_ptr<FolderListing>> listing =
+      SystemPlatform().files.OpenFolder(folder.path() + "/", ".html", "");
   std::map<std::string, FolderEntry> entries;
-  if (listing == nullptr) {
-    ADD_FAILURE() << "cannot open " << folder.path() << ": error " << error;
+  if (!listing.ok()) {
+    ADD_FAILURE() << "cannot open " << folder.path() << ": error " << listing.error().code;
     return entries;
   }
   FolderEntry entry;
-  int result = 0;
-  while ((result = listing->Next(entry)) == 0) {
+  SystemResult<bool> next = false;
+  while ((next = listing.value()->Next(entry)).ok() && next.value()) {
     entries[std::string(entry.name)] = entry;
     if (names != nullptr) names->emplace_back(entry.name);
   }
-  EXPECT_EQ(result, kEndOfFolder);
+  EXPECT_TRUE(next.ok()) << next.error().code;
   return entries;
+}
+
+// What the listing says an entry is: "file", "folder" or "other", "hidden " before it.
+std::string KindOf(const FolderEntry& entry) {
+  const char* kind = entry.kind == EntryKind::kFile     ? "file"
+                     : entry.kind == EntryKind::kFolder ? "folder"
+                                                        : "other";
+  return (entry.hidden ? "hidden " : "") + std::string(kind);
 }
 
 TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
@@ -82,21 +91,21 @@ TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
   ASSERT_EQ(symlink(".", (folder / "dirlink.html").c_str()), 0);
 
   const auto entries = ListFolder(folder);
-  std::map<std::string, std::uint32_t> attributes;
-  for (const auto& [name, entry] : entries) attributes[name] = entry.attributes;
-  EXPECT_EQ(attributes, (std::map<std::string, std::uint32_t>{
-                            {"plain.html", 0},
-                            {"UPPER.HTML", 0},
-                            {"Mixed.Html", 0},
-                            {"with blank.html", 0},
-                            {"caf\xC3\xA9\xFF.html", 0},
-                            {".hidden.html", kAttributeHidden},
-                            {"readonly.html", 0},
-                            {"dir.html", kAttributeDirectory},
-                            {"fifo.html", kAttributeSystem},
-                            {"link.html", 0},
-                            {"dirlink.html", kAttributeDirectory},
-                        }));
+  std::map<std::string, std::string> kinds;
+  for (const auto& [name, entry] : entries) kinds[name] = KindOf(entry);
+  EXPECT_EQ(kinds, (std::map<std::string, std::string>{
+                       {"plain.html", "file"},
+                       {"UPPER.HTML", "file"},
+                       {"Mixed.Html", "file"},
+                       {"with blank.html", "file"},
+                       {"caf\xC3\xA9\xFF.html", "file"},
+                       {".hidden.html", "hidden file"},
+                       {"readonly.html", "file"},
+                       {"dir.html", "folder"},
+                       {"fifo.html", "other"},
+                       {"link.html", "file"},
+                       {"dirlink.html", "folder"},
+                   }));
   EXPECT_EQ(entries.at("link.html").time, Packed(2009, 3, 5, 7, 4, 2));
 }
 
@@ -144,9 +153,9 @@ TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
 }
 
 TEST(PosixListing, AMissingFolderCannotBeOpened) {
-  int error = 0;
-  EXPECT_EQ(SystemPlatform().OpenFolder("/nonexistent-folder/", ".html", "", error), nullptr);
-  EXPECT_EQ(error, ENOENT);
+  const auto listing = SystemPlatform().files.OpenFolder("/nonexistent-folder/", ".html", "");
+  ASSERT_FALSE(listing.ok());
+  EXPECT_EQ(listing.error().code, ENOENT);
 }
 
 TEST(PosixLocale, DateSeparatorComesFromTheDateFormat) {
@@ -161,7 +170,7 @@ TEST(PosixLocale, DateSeparatorComesFromTheDateFormat) {
   for (const auto& [name, expected] : cases) {
     ScopedLocale locale(name);
     ASSERT_TRUE(locale.active()) << name;
-    EXPECT_EQ(SystemPlatform().DateSeparatorSetting(), expected) << name;
+    EXPECT_EQ(SystemPlatform().locale.DateSeparatorSetting(), expected) << name;
   }
 }
 
@@ -196,7 +205,7 @@ TEST(PosixLocale, NamesAreReadInTheLocalesCharacterSetAndAsUtf8InTheCLocale) {
     ScopedLocale locale(name);
     ASSERT_TRUE(locale.active()) << name;
     for (const Case& c : *cases) {
-      const NameCharacter character = SystemPlatform().ReadNameCharacter(c.bytes);
+      const NameCharacter character = SystemPlatform().locale.ReadNameCharacter(c.bytes);
       EXPECT_EQ(character.code_point, c.code_point) << name << " " << c.bytes;
       EXPECT_EQ(character.length, c.length) << name << " " << c.bytes;
     }
@@ -208,7 +217,7 @@ TEST(PosixLocale, CollationIgnoresCaseAndOrdersDigitsByValue) {
        {"C", "C.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "en_US.UTF-8", "ja_JP.UTF-8"}) {
     ScopedLocale locale(name);
     ASSERT_TRUE(locale.active()) << name;
-    Platform& platform = SystemPlatform();
+    Locale& platform = SystemPlatform().locale;
     EXPECT_EQ(platform.CollationKey("ReadMe.HTML"), platform.CollationKey("readme.html")) << name;
     if (std::string_view(name) != "C") {
       EXPECT_EQ(platform.CollationKey("\xC3\x84pfel"), platform.CollationKey("\xC3\xA4PFEL"))
@@ -231,7 +240,7 @@ TEST(PosixLocale, CollationFollowsTheLanguage) {
     EXPECT_TRUE(locale.active()) << name;
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-      return SystemPlatform().CollationKey(a) < SystemPlatform().CollationKey(b);
+      return SystemPlatform().locale.CollationKey(a) < SystemPlatform().locale.CollationKey(b);
     });
     return sorted;
   };
@@ -277,11 +286,10 @@ TEST(PosixLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
     };
     for (const char* a : names) {
       for (const char* b : names) {
-        const int by_keys =
-            SystemPlatform().CollationKey(a).compare(SystemPlatform().CollationKey(b));
+        const auto by_keys =
+            SystemPlatform().locale.CollationKey(a) <=> SystemPlatform().locale.CollationKey(b);
         const int by_locale = std::wcscoll(lower_case(a).c_str(), lower_case(b).c_str());
-        EXPECT_EQ((by_keys > 0) - (by_keys < 0), (by_locale > 0) - (by_locale < 0))
-            << name << ": " << a << " / " << b;
+        EXPECT_EQ(by_keys, by_locale <=> 0) << name << ": " << a << " / " << b;
       }
     }
   }
@@ -297,12 +305,7 @@ TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
     std::sort(names.begin(), names.end());
     std::vector<std::vector<std::string>> orders;
     do {
-      EntryList entries(SystemPlatform());
-      for (const std::string& document : names)
-        entries.AddFile(document, Packed(2009, 3, 5, 7, 4, 2));
-      std::vector<std::string> listed;
-      for (const IndexEntry& entry : entries.Order()) listed.emplace_back(entry.Name());
-      orders.push_back(listed);
+      orders.push_back(OrderedNames(SystemPlatform().locale, names));
     } while (std::next_permutation(names.begin(), names.end()));
     for (const auto& order : orders) {
       EXPECT_EQ(order, (std::vector<std::string>{"2", "7/1l21", "71l21"})) << name;
@@ -312,56 +315,60 @@ TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
 
 TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   TempFolder folder;
-  Platform& platform = SystemPlatform();
+  FileSystem& platform = SystemPlatform().files;
   const std::string path = folder / "index.html";
   WriteDocument(path, "old contents that are longer", kMarch2009);
-  int error = 0;
-  const FileHandle file = platform.CreateIndexFile(path, error);
-  ASSERT_NE(file, kNoFile);
+  SystemResult<FileHandle> file = platform.CreateIndexFile(path);
+  ASSERT_TRUE(file.ok());
   EXPECT_EQ(ReadWholeFile(path), "");
-  std::size_t written = 0;
-  EXPECT_TRUE(platform.WriteToFile(file, "new\r\n", 5, written));
-  EXPECT_EQ(written, 5u);
-  platform.CloseFile(file);
+  EXPECT_TRUE(platform.WriteToFile(file.value(), "new\r\n", 5).ok());
+  EXPECT_TRUE(file.value().Close().ok());
   EXPECT_EQ(ReadWholeFile(path), "new\r\n");
 
-  EXPECT_EQ(platform.CreateIndexFile(folder.path(), error), kNoFile);
-  EXPECT_EQ(error, EISDIR);
-  EXPECT_EQ(platform.ErrorText(EACCES), "Permission denied");
+  const SystemResult<FileHandle> folder_as_file = platform.CreateIndexFile(folder.path());
+  ASSERT_FALSE(folder_as_file.ok());
+  EXPECT_EQ(folder_as_file.error().code, EISDIR);
+  // Another user's file: the system words the refusal.
+  const std::string others = folder / "others.html";
+  WriteDocument(others, "x", kMarch2009);
+  ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+  SystemResult<TemporaryFile> next = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  ASSERT_TRUE(next.ok());
+  const SystemResult<void> refused = platform.PrepareReplacement(others, next.value().file);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().Text(), "Permission denied");
   EXPECT_EQ(platform.FullPath("/a/b"), "/a/b");
   EXPECT_EQ(platform.FullPath("b.html"), std::filesystem::current_path().string() + "/b.html");
 }
 
 TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   TempFolder folder;
-  Platform& platform = SystemPlatform();
+  FileSystem& platform = SystemPlatform().files;
   const std::string index = folder / "index.html";
   WriteDocument(index, "old", kMarch2009);
-  std::string temporary;
-  int error = 0;
-  bool closed = true;
-  const FileHandle file =
-      platform.CreateTemporaryFile(folder / ".index.html.tmp.", temporary, error, closed);
-  ASSERT_NE(file, kNoFile) << error;
+  SystemResult<TemporaryFile> created = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  ASSERT_TRUE(created.ok()) << created.error().code;
+  ASSERT_TRUE(created.value().file.is_open());
+  const std::string temporary = created.value().path;
+  FileHandle& file = created.value().file;
   EXPECT_EQ(temporary.size(), (folder / ".index.html.tmp.").size() + kTemporaryTagLength);
-  std::string other;
-  const FileHandle second =
-      platform.CreateTemporaryFile(folder / ".index.html.tmp.", other, error, closed);
+  SystemResult<TemporaryFile> second = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  ASSERT_TRUE(second.ok());
+  const std::string other = second.value().path;
   EXPECT_NE(other, temporary);
-  platform.CloseFile(second);
+  EXPECT_TRUE(second.value().file.Close().ok());
   // Another run's clean-up leaves an open temporary file alone, not a closed one.
   platform.RemoveLeftover(temporary);
   platform.RemoveLeftover(other);
   EXPECT_TRUE(std::filesystem::exists(temporary));
   EXPECT_FALSE(std::filesystem::exists(other));
 
-  std::size_t written = 0;
-  EXPECT_TRUE(platform.WriteToFile(file, "new", 3, written));
-  EXPECT_EQ(platform.PrepareReplacement(index, file), 0);
-  EXPECT_TRUE(platform.SyncFile(file));
-  EXPECT_TRUE(platform.ReplaceFile(temporary, index, error));
-  EXPECT_TRUE(platform.SyncReplacement(index));
-  platform.CloseFile(file);
+  EXPECT_TRUE(platform.WriteToFile(file, "new", 3).ok());
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(index, file)), 0);
+  EXPECT_TRUE(platform.SyncFile(file).ok());
+  EXPECT_TRUE(platform.ReplaceFile(temporary, index).ok());
+  EXPECT_TRUE(platform.SyncReplacement(index).ok());
+  EXPECT_TRUE(file.Close().ok());
   EXPECT_EQ(ReadWholeFile(index), "new");
   EXPECT_FALSE(std::filesystem::exists(temporary));
   // The permissions of the old index, a plain new file.
@@ -377,18 +384,17 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   symlink("index.html", (folder / "link.html").c_str());
   mkfifo((folder / "fifo.html").c_str(), 0644);
   link(index.c_str(), (folder / "second.html").c_str());
-  const FileHandle next =
-      platform.CreateTemporaryFile(folder / ".index.html.tmp.", temporary, error, closed);
-  EXPECT_EQ(platform.PrepareReplacement(folder / "dir.html", next), EISDIR);
-  EXPECT_EQ(platform.PrepareReplacement(folder / "link.html", next), ELOOP);
-  EXPECT_EQ(platform.PrepareReplacement(folder / "fifo.html", next), EPERM);
-  EXPECT_EQ(platform.PrepareReplacement(folder / "second.html", next), 0);
-  EXPECT_EQ(platform.PrepareReplacement(folder / "missing.html", next), 0);
-  platform.CloseFile(next);
-  EXPECT_EQ(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", temporary, error, closed),
-            kNoFile);
-  EXPECT_EQ(error, ENOENT);
-  EXPECT_FALSE(closed);
+  SystemResult<TemporaryFile> next = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  ASSERT_TRUE(next.ok());
+  const FileHandle& next_file = next.value().file;
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "dir.html", next_file)), EISDIR);
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "link.html", next_file)), ELOOP);
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "fifo.html", next_file)), EPERM);
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "second.html", next_file)), 0);
+  EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "missing.html", next_file)), 0);
+  EXPECT_TRUE(next.value().file.Close().ok());
+  // A folder that is missing is no folder closed to new files.
+  EXPECT_EQ(ErrorCode(platform.CreateTemporaryFile(folder / "missing/.x.tmp.")), ENOENT);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <filesystem>
 
 #include "test_folder.h"
 #include "test_win32.h"
@@ -30,24 +31,15 @@ std::string BuiltProgram() {
   return path;
 }
 
+// Removes the folder and everything in it, read-only and hidden files too.
 void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAW found{};
-  const HANDLE find = FindFirstFileW((SystemPath(path) + L"\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::string child = path + "\\" + Narrow(name);
-      SetFileAttributesW(SystemPath(child).c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        DeleteFileW(SystemPath(child).c_str());
-      }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
+  const std::filesystem::path root = SystemPath(path);
+  std::error_code ignored;
+  for (std::filesystem::recursive_directory_iterator entry(root, ignored), end; entry != end;
+       entry.increment(ignored)) {
+    SetFileAttributesW(entry->path().c_str(), FILE_ATTRIBUTE_NORMAL);
   }
-  RemoveDirectoryW(SystemPath(path).c_str());
+  std::filesystem::remove_all(root, ignored);
 }
 
 // Reads `from` to its end and closes it.

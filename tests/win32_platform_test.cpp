@@ -12,15 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "error_codes.h"
 #include "platform/platform.h"
 #include "test_win32.h"
 
 namespace {
 
-int Sign(int value) { return (value > 0) - (value < 0); }
-
 TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
-  Platform& platform = SystemPlatform();
+  Locale& platform = SystemPlatform().locale;
   const char* const names[] = {"a.html",
                                "B.html",
                                "b.html",
@@ -53,7 +52,7 @@ TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
                                         static_cast<int>(wide_a.size()), wide_b.data(),
                                         static_cast<int>(wide_b.size()));
       ASSERT_NE(system, 0);
-      EXPECT_EQ(Sign(platform.CollationKey(a).compare(platform.CollationKey(b))), system - 2)
+      EXPECT_EQ(platform.CollationKey(a) <=> platform.CollationKey(b), (system - 2) <=> 0)
           << a << " / " << b;
     }
   }
@@ -62,7 +61,7 @@ TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
 // The keys order names as the system's sort keys of their lower-case text do,
 // punctuated names included.
 TEST(Win32Platform, CollationKeysOrderAsTheSortKeysOfTheLowerCaseText) {
-  Platform& platform = SystemPlatform();
+  Locale& platform = SystemPlatform().locale;
   auto sort_key = [](const std::string& text) {
     const std::wstring wide = Wide(text);
     std::wstring lower(wide.size(), L'\0');
@@ -96,8 +95,7 @@ TEST(Win32Platform, CollationKeysOrderAsTheSortKeysOfTheLowerCaseText) {
                                "9.html"};
   for (const char* a : names) {
     for (const char* b : names) {
-      EXPECT_EQ(Sign(platform.CollationKey(a).compare(platform.CollationKey(b))),
-                Sign(sort_key(a).compare(sort_key(b))))
+      EXPECT_EQ(platform.CollationKey(a) <=> platform.CollationKey(b), sort_key(a) <=> sort_key(b))
           << a << " / " << b;
     }
   }
@@ -127,7 +125,7 @@ TEST(Win32Platform, ReadsNameCharactersAsUtf8) {
       {"\xFF", kNoCharacter, 1},
   };
   for (const Case& c : cases) {
-    const NameCharacter character = SystemPlatform().ReadNameCharacter(c.bytes);
+    const NameCharacter character = SystemPlatform().locale.ReadNameCharacter(c.bytes);
     EXPECT_EQ(character.code_point, c.code_point) << c.bytes;
     EXPECT_EQ(character.length, c.length) << c.bytes;
   }
@@ -140,35 +138,38 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
       std::string(base) + "pageindex-platform-" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(folder.c_str(), nullptr);
   for (const char* name :
-       {"plain.html", "hidden.html", "other.txt", "\xD0\x94\xD0\xBE\xD0\xBC.html"}) {
+       {"plain.html", "hidden.html", "system.html", "other.txt", "\xD0\x94\xD0\xBE\xD0\xBC.html"}) {
     CloseHandle(CreateFileW(Wide(folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   SetFileAttributesA((folder + "\\hidden.html").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesA((folder + "\\system.html").c_str(), FILE_ATTRIBUTE_SYSTEM);
   CreateDirectoryA((folder + "\\sub.html").c_str(), nullptr);
 
-  int error = 0;
-  auto listing = SystemPlatform().OpenFolder(folder + "\\", ".html", "", error);
-  ASSERT_NE(listing, nullptr) << error;
-  std::map<std::string, std::uint32_t> attributes;
+  FileSystem& files = SystemPlatform().files;
+  auto listing = files.OpenFolder(folder + "\\", ".html", "");
+  ASSERT_TRUE(listing.ok()) << listing.error().code;
+  std::map<std::string, FolderEntry> listed;
   FolderEntry entry;
-  int result = 0;
-  while ((result = listing->Next(entry)) == 0)
-    attributes[std::string(entry.name)] = entry.attributes;
-  EXPECT_EQ(result, kEndOfFolder);
-  listing.reset();
-  EXPECT_EQ(attributes.size(), 4u);
-  EXPECT_EQ(attributes["plain.html"] & 0x1E, 0u);
-  EXPECT_EQ(attributes.count("\xD0\x94\xD0\xBE\xD0\xBC.html"), 1u);  // Дом, in UTF-8
-  EXPECT_NE(attributes["hidden.html"] & kAttributeHidden, 0u);
-  EXPECT_NE(attributes["sub.html"] & kAttributeDirectory, 0u);
+  SystemResult<bool> next = false;
+  while ((next = listing.value()->Next(entry)).ok() && next.value()) {
+    listed[std::string(entry.name)] = entry;
+  }
+  EXPECT_TRUE(next.ok()) << next.error().code;
+  listing.value().reset();
+  EXPECT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed["plain.html"].kind, EntryKind::kFile);
+  EXPECT_FALSE(listed["plain.html"].hidden);
+  EXPECT_EQ(listed.count("\xD0\x94\xD0\xBE\xD0\xBC.html"), 1u);  // Дом, in UTF-8
+  EXPECT_TRUE(listed["hidden.html"].hidden);
+  EXPECT_EQ(listed["system.html"].kind, EntryKind::kOther);
+  EXPECT_EQ(listed["sub.html"].kind, EntryKind::kFolder);
 
-  EXPECT_NE(SystemPlatform().OpenFolder(folder + "\\", ".none", "", error),
-            nullptr);  // no match: empty
-  EXPECT_EQ(SystemPlatform().OpenFolder(folder + "\\missing\\", ".html", "", error), nullptr);
-  EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(ErrorCode(files.OpenFolder(folder + "\\", ".none", "")), 0);  // no match: empty
+  EXPECT_EQ(ErrorCode(files.OpenFolder(folder + "\\missing\\", ".html", "")), ERROR_PATH_NOT_FOUND);
 
   SetFileAttributesA((folder + "\\hidden.html").c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesA((folder + "\\system.html").c_str(), FILE_ATTRIBUTE_NORMAL);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }
@@ -185,22 +186,22 @@ TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
   const std::string& deep = folders.back();
   ASSERT_GT(deep.size(), 300u);
 
-  Platform& platform = SystemPlatform();
+  FileSystem& platform = SystemPlatform().files;
   const std::string index = deep + "\\pageindex.html";
-  int error = 0;
-  const FileHandle file = platform.CreateIndexFile(index, error);
-  ASSERT_NE(file, kNoFile) << error;
-  std::size_t written = 0;
-  EXPECT_TRUE(platform.WriteToFile(file, "abc", 3, written));
-  platform.CloseFile(file);
+  SystemResult<FileHandle> file = platform.CreateIndexFile(index);
+  ASSERT_TRUE(file.ok()) << file.error().code;
+  EXPECT_TRUE(platform.WriteToFile(file.value(), "abc", 3).ok());
+  EXPECT_TRUE(file.value().Close().ok());
 
-  auto listing = platform.OpenFolder(deep + "\\", ".html", "", error);
-  ASSERT_NE(listing, nullptr) << error;
+  auto listing = platform.OpenFolder(deep + "\\", ".html", "");
+  ASSERT_TRUE(listing.ok()) << listing.error().code;
   FolderEntry entry;
-  ASSERT_EQ(listing->Next(entry), 0);
+  const SystemResult<bool> first = listing.value()->Next(entry);
+  ASSERT_TRUE(first.ok() && first.value());
   EXPECT_EQ(entry.name, "pageindex.html");
-  EXPECT_EQ(listing->Next(entry), kEndOfFolder);
-  listing.reset();
+  const SystemResult<bool> second = listing.value()->Next(entry);
+  EXPECT_TRUE(second.ok() && !second.value());
+  listing.value().reset();
 
   EXPECT_EQ(platform.FullPath(deep + "\\..\\x.html"), folders[2] + "\\x.html");
   platform.RemoveFile(index);
@@ -210,11 +211,29 @@ TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
 }
 
 TEST(Win32Platform, NamesTheProgramAndItsErrors) {
-  Platform& platform = SystemPlatform();
-  const std::string path = platform.ExecutablePath();
-  EXPECT_TRUE(path.ends_with("\\win32_platform_tests.exe")) << path;
-  EXPECT_EQ(platform.FullPath("C:\\a\\..\\b.html"), "C:\\b.html");
-  EXPECT_FALSE(platform.ErrorText(ERROR_ACCESS_DENIED).empty());
+  const Platform platform = SystemPlatform();
+  SystemResult<std::string> path = platform.process.ExecutablePath();
+  ASSERT_TRUE(path.ok());
+  EXPECT_TRUE(path.value().ends_with("\\win32_platform_tests.exe")) << path.value();
+  EXPECT_EQ(platform.files.FullPath("C:\\a\\..\\b.html"), "C:\\b.html");
+  // A read-only index is refused, and the system words the refusal.
+  char base[MAX_PATH];
+  GetTempPathA(MAX_PATH, base);
+  const std::string read_only =
+      std::string(base) + "pageindex-read-only-" + std::to_string(GetCurrentProcessId());
+  CloseHandle(CreateFileA(read_only.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_READONLY, nullptr));
+  SystemResult<TemporaryFile> next = platform.files.CreateTemporaryFile(read_only + ".tmp.");
+  ASSERT_TRUE(next.ok() && next.value().file.is_open());
+  const SystemResult<void> refused =
+      platform.files.PrepareReplacement(read_only, next.value().file);
+  EXPECT_TRUE(next.value().file.Close().ok());
+  platform.files.RemoveFile(next.value().path);
+  SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(read_only.c_str());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(refused.error().Text().empty());
 }
 
 TEST(Win32Platform, StandardStreamsThatAreNoConsoleAreToldApart) {
@@ -231,7 +250,7 @@ TEST(Win32Platform, StandardStreamsThatAreNoConsoleAreToldApart) {
   for (const auto& [test_input, test_error] : cases) {
     SetStdHandle(STD_INPUT_HANDLE, test_input);
     SetStdHandle(STD_ERROR_HANDLE, test_error);
-    const ConsoleFacts console = SystemPlatform().DescribeConsole();
+    const ConsoleFacts console = SystemPlatform().process.DescribeConsole();
     SetStdHandle(STD_INPUT_HANDLE, input);
     SetStdHandle(STD_ERROR_HANDLE, error);
     EXPECT_FALSE(console.input_is_console);

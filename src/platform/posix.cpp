@@ -19,10 +19,14 @@
 #include <cwctype>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "failures.h"
+#include "platform/collation_weights.h"
+#include "platform/date_format.h"
+#include "platform/path_syntax.h"
 #include "platform/platform.h"
+#include "platform/temporary_tag.h"
 #include "platform/utf8.h"
 
 // A 32-bit system examines a document of 2 GiB or more, or one dated past 2038 or
@@ -31,6 +35,51 @@ static_assert(sizeof(off_t) == 8, "off_t must have 64 bits (_FILE_OFFSET_BITS=64
 static_assert(sizeof(std::time_t) == 8, "time_t must have 64 bits (_TIME_BITS=64)");
 
 namespace {
+
+std::string ErrorText(int code) { return std::strerror(code); }
+
+// A failure the system reported with `code`.
+SystemError Failure(int code) { return {code, ErrorText}; }
+
+// The failure of the last system call, as errno tells it.
+SystemError LastFailure() { return Failure(errno); }
+
+// An open file descriptor, closed when it ends unless it was released; moved, never
+// copied.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
+  ~Descriptor() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+
+  bool is_open() const { return descriptor_ >= 0; }
+  int get() const { return descriptor_; }
+  // Hands the descriptor over to a new owner.
+  int Release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_;
+};
+
+// Writes all `size` bytes to `file`. One request may be cut by the kernel (at about
+// 2 GiB, or on a signal); the rest is sent until it is all out or the system refuses.
+SystemResult<void> WriteAll(int file, const char* data, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t result = write(file, data + written, size - written);
+    if (result < 0) {
+      if (errno == EINTR) continue;
+      return LastFailure();
+    }
+    // Nothing written, and no reason given: the device is full.
+    if (result == 0) return Failure(ENOSPC);
+    written += static_cast<std::size_t>(result);
+  }
+  return {};
+}
 
 bool IsSlash(unsigned char byte) { return byte == '/'; }
 
@@ -64,11 +113,8 @@ constexpr const char* kRunningExecutable = "/proc/self/exe";
 // Opened rather than looked up by name, so that it needs no read permission and
 // works where a loader stands between the program and the system (valgrind).
 bool GetRunningFileStatus(struct stat& status) {
-  const int file = open(kRunningExecutable, O_PATH | O_CLOEXEC);
-  if (file < 0) return false;
-  const bool known = fstat(file, &status) == 0;
-  close(file);
-  return known;
+  const Descriptor file(open(kRunningExecutable, O_PATH | O_CLOEXEC));
+  return file.is_open() && fstat(file.get(), &status) == 0;
 }
 
 bool IsSameFile(const struct stat& a, const struct stat& b) {
@@ -91,29 +137,29 @@ int RefusalOfIndexFile(int file) {
   return 0;
 }
 
-// True when `path` still names the file open as `file`. `error` gets the code of a look
-// that failed for another reason than the name's being gone, or 0.
-bool StillNames(const std::string& path, int file, int& error) {
+// True when `path` still names the file open as `file`, false when it names another or
+// none; an error when a look failed for another reason than the name's being gone.
+SystemResult<bool> StillNames(const std::string& path, int file) {
   struct stat named {};
   struct stat opened {};
   if (lstat(path.c_str(), &named) != 0) {
-    error = errno == ENOENT ? 0 : errno;
-    return false;
+    if (errno == ENOENT) return false;
+    return LastFailure();
   }
-  error = fstat(file, &opened) == 0 ? 0 : errno;
-  return error == 0 && IsSameFile(named, opened);
+  if (fstat(file, &opened) != 0) return LastFailure();
+  return IsSameFile(named, opened);
 }
 
-// The error code under which the program refuses to replace `status`, what stands at the
-// index path, as a refused open of the old index would give it; 0 for a regular file of
-// the user's own. A second link is no reason: a rename never writes into the old file.
-int RefusalToReplace(const struct stat& status) {
-  if (IsRunningFile(status)) return ETXTBSY;
-  if (S_ISDIR(status.st_mode)) return EISDIR;
-  if (status.st_uid != geteuid()) return EACCES;
-  if (S_ISLNK(status.st_mode)) return ELOOP;
-  if (!S_ISREG(status.st_mode)) return EPERM;
-  return 0;
+// The error under which the program refuses to replace `status`, what stands at the
+// index path, as a refused open of the old index would give it; none for a regular file
+// of the user's own. A second link is no reason: a rename never writes into the old file.
+SystemResult<void> RefusalToReplace(const struct stat& status) {
+  if (IsRunningFile(status)) return Failure(ETXTBSY);
+  if (S_ISDIR(status.st_mode)) return Failure(EISDIR);
+  if (status.st_uid != geteuid()) return Failure(EACCES);
+  if (S_ISLNK(status.st_mode)) return Failure(ELOOP);
+  if (!S_ISREG(status.st_mode)) return Failure(EPERM);
+  return {};
 }
 
 // The extended attributes that are the index's own settings: the user's own and the
@@ -189,12 +235,13 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// `count` random characters of [0-9a-z].
-std::string RandomTag(std::size_t count) {
-  unsigned char bytes[32];
+// A new temporary file's tag, from the system's randomness.
+std::string RandomTag() {
+  TagBytes bytes;
+  const std::size_t count = bytes.size();
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t result = getrandom(bytes + got, count - got, 0);
+    const ssize_t result = getrandom(bytes.data() + got, count - got, 0);
     if (result > 0) {
       got += static_cast<std::size_t>(result);
     } else if (errno != EINTR) {
@@ -207,10 +254,7 @@ std::string RandomTag(std::size_t count) {
       }
     }
   }
-  static constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string tag;
-  for (std::size_t i = 0; i < count; ++i) tag += kCharacters[bytes[i] % 36];
-  return tag;
+  return MakeTemporaryTag(bytes);
 }
 
 // Lists the regular files of a folder whose names end in a given text (ASCII case
@@ -224,16 +268,19 @@ class PosixFolderListing final : public FolderListing {
   PosixFolderListing(const PosixFolderListing&) = delete;
   PosixFolderListing& operator=(const PosixFolderListing&) = delete;
 
-  int Next(FolderEntry& entry) override {
+  SystemResult<bool> Next(FolderEntry& entry) override {
     for (;;) {
       errno = 0;
       const dirent* raw = readdir(folder_);
-      if (raw == nullptr) return errno == 0 ? kEndOfFolder : errno;
+      if (raw == nullptr) {
+        if (errno != 0) return LastFailure();
+        return false;
+      }
       const std::string_view name = raw->d_name;
       if (!also_starting_.empty() && name.starts_with(also_starting_)) {
         entry.name = name;
         entry.unexamined = true;
-        return 0;
+        return true;
       }
       if (!EndsWithIgnoringAsciiCase(name, ending_)) continue;
       struct stat status {};
@@ -247,17 +294,13 @@ class PosixFolderListing final : public FolderListing {
         }
         if (error == ENOMEM) throw std::bad_alloc();
         entry.name = name;
-        return error;
+        return Failure(error);
       }
       entry.name = name;
-      entry.attributes = 0;
-      if (S_ISDIR(status.st_mode)) {
-        entry.attributes |= kAttributeDirectory;
-      } else if (!S_ISREG(status.st_mode)) {
-        // FIFOs, sockets and devices are the system's, not documents.
-        entry.attributes |= kAttributeSystem;
-      }
-      if (name.front() == '.') entry.attributes |= kAttributeHidden;
+      entry.kind = S_ISREG(status.st_mode)   ? EntryKind::kFile
+                   : S_ISDIR(status.st_mode) ? EntryKind::kFolder
+                                             : EntryKind::kOther;
+      entry.hidden = name.front() == '.';
       // Documents often share their time (an unpacked archive, a generated site),
       // and the local-time conversion is the dearest step per document.
       if (status.st_mtim.tv_sec != last_seconds_ || !have_last_) {
@@ -266,7 +309,7 @@ class PosixFolderListing final : public FolderListing {
         have_last_ = true;
       }
       entry.time = last_time_;
-      return 0;
+      return true;
     }
   }
 
@@ -279,98 +322,88 @@ class PosixFolderListing final : public FolderListing {
   PackedFileTime last_time_ = 0;
 };
 
-// Writes a collation weight so that the byte order of the encodings is the order of
-// the weights: longer encodings start with larger first bytes.
-char* PutWeight(char* out, std::uint32_t weight) {
-  if (weight < 0x80) {
-    *out++ = static_cast<char>(weight);
-  } else if (weight < 0x4000) {
-    *out++ = static_cast<char>(0x80 | (weight >> 8));
-    *out++ = static_cast<char>(weight & 0xFF);
-  } else if (weight < 0x200000) {
-    *out++ = static_cast<char>(0xC0 | (weight >> 16));
-    *out++ = static_cast<char>((weight >> 8) & 0xFF);
-    *out++ = static_cast<char>(weight & 0xFF);
-  } else {
-    *out++ = static_cast<char>(0xE0 | ((weight >> 24) & 0x1F));
-    *out++ = static_cast<char>((weight >> 16) & 0xFF);
-    *out++ = static_cast<char>((weight >> 8) & 0xFF);
-    *out++ = static_cast<char>(weight & 0xFF);
-  }
-  return out;
-}
-
-class PosixPlatform final : public Platform {
+class PosixProcess final : public Process {
  public:
   void StartUp() override {
     errno = 0;
-    if (std::setlocale(LC_ALL, "") == nullptr && errno == ENOMEM) {
-      Raise<EOutOfMemory>("Out of memory");
-    }
+    if (std::setlocale(LC_ALL, "") == nullptr && errno == ENOMEM) throw std::bad_alloc();
     // A file size limit and a reader gone from standard error then make writes fail,
     // which the run reports, instead of ending the process without a word.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
   }
 
-  std::string ExecutablePath() override {
+  SystemResult<std::string> ExecutablePath() override {
     std::vector<char> buffer(256);
     ssize_t length = 0;
     while ((length = readlink(kRunningExecutable, buffer.data(), buffer.size())) >= 0 &&
            static_cast<std::size_t>(length) == buffer.size()) {
       buffer.resize(buffer.size() * 2);
     }
+    if (length < 0) return LastFailure();
     // A program removed or replaced while it starts is reported as "<path> (deleted)",
     // and one moved by its old path for a moment: a path that no longer leads to the
     // running file would make the index of some other file or folder.
-    int error = length < 0 ? errno : 0;
-    std::string path(buffer.data(), length < 0 ? 0 : static_cast<std::size_t>(length));
+    std::string path(buffer.data(), static_cast<std::size_t>(length));
     struct stat named {};
-    if (error == 0 && stat(path.c_str(), &named) != 0) error = errno;
-    if (error == 0 && !IsRunningFile(named)) error = ENOENT;
-    if (error != 0) {
-      Raise<EOSError>("Cannot find the program's own path. " + TrimErrorText(ErrorText(error)));
-    }
+    if (stat(path.c_str(), &named) != 0) return LastFailure();
+    if (!IsRunningFile(named)) return Failure(ENOENT);
     return path;
   }
 
-  void RemoveFile(const std::string& path) override { unlink(path.c_str()); }
-
-  std::string FullPath(const std::string& path) override {
-    if (!path.empty() && path.front() == '/') return path;
-    std::vector<char> buffer(256);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) return path;
-      buffer.resize(buffer.size() * 2);
+  void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
+                           std::uintptr_t& offset) override {
+    Dl_info info{};
+    Dl_info own{};
+    const bool found = dladdr(address, &info) != 0;
+    dladdr(reinterpret_cast<const void*>(&IsSlash), &own);
+    offset = reinterpret_cast<std::uintptr_t>(address);
+    if (found) offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    // For the program itself the loader only knows the name it was started by,
+    // so the executable's own file name is read from the system instead.
+    char path[PATH_MAX + 1];
+    const char* name = found && info.dli_fname != nullptr ? info.dli_fname : "";
+    if (!found || info.dli_fbase == own.dli_fbase) {
+      const ssize_t length = readlink(kRunningExecutable, path, PATH_MAX);
+      path[length < 0 ? 0 : length] = '\0';
+      DropDeletedMark(path);
+      name = path;
     }
-    std::string full = buffer.data();
-    if (full.back() != '/') full += '/';
-    return full + path;
+    const char* slash = std::strrchr(name, '/');
+    if (slash != nullptr) name = slash + 1;
+    std::strncpy(module, name, module_size - 1);
+    module[module_size - 1] = '\0';
   }
 
-  std::string ErrorText(int code) override { return std::strerror(code); }
+  std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
 
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& folder, std::string_view ending,
-                                            std::string_view also_starting, int& error) override {
-    DIR* handle = opendir(folder.empty() ? "." : folder.c_str());
-    if (handle == nullptr) {
-      error = errno;
-      return nullptr;
-    }
-    return std::make_unique<PosixFolderListing>(handle, std::string(ending),
-                                                std::string(also_starting));
+  void WriteStandardError(const char* data, std::size_t size) override {
+    (void)WriteAll(STDERR_FILENO, data, size);
   }
 
+  // No Linux terminal belongs to the program alone and closes when it exits: a run never
+  // has a console of its own to keep open.
+  ConsoleFacts DescribeConsole() override { return {}; }
+  void WaitForKey(std::uint32_t) override {}
+
+ private:
+  // The system marks the path of a program whose file was removed or replaced; the
+  // report names the file it was started from.
+  static void DropDeletedMark(char* path) {
+    static constexpr char kMark[] = " (deleted)";
+    const std::size_t length = std::strlen(path);
+    struct stat running {};
+    if (length >= sizeof kMark - 1 && std::strcmp(path + length - (sizeof kMark - 1), kMark) == 0 &&
+        GetRunningFileStatus(running) && running.st_nlink == 0) {
+      path[length - (sizeof kMark - 1)] = '\0';
+    }
+  }
+};
+
+class PosixLocale final : public Locale {
+ public:
   std::optional<std::string> DateSeparatorSetting() override {
-    // The separator is the literal text between the first two conversions of the
-    // locale's date format, as in "%d.%m.%Y".
-    const char* format = nl_langinfo(D_FMT);
-    if (format == nullptr) return std::nullopt;
-    const char* first_end = SkipConversion(std::strchr(format, '%'));
-    if (first_end == nullptr) return std::nullopt;
-    const char* second = std::strchr(first_end, '%');
-    if (second == nullptr || second[1] == '\0') return std::nullopt;
-    return std::string(first_end, second);
+    return DateSeparatorOfFormat(nl_langinfo(D_FMT));
   }
 
   std::string CollationKey(std::string_view text) override {
@@ -411,10 +444,11 @@ class PosixPlatform final : public Platform {
 
     // The weights are encoded in a buffer kept for every key, so that the key itself
     // takes only the room it needs.
-    if (encoded_.size() < 4 * needed) encoded_.resize(4 * needed);
+    if (encoded_.size() < kLongestWeight * needed) encoded_.resize(kLongestWeight * needed);
     char* out = encoded_.data();
-    for (std::size_t i = 0; i < needed; ++i)
-      out = PutWeight(out, static_cast<std::uint32_t>(weights_[i]));
+    for (std::size_t i = 0; i < needed; ++i) {
+      out = PutCollationWeight(out, static_cast<std::uint32_t>(weights_[i]));
+    }
     return std::string(encoded_.data(), out);
   }
 
@@ -435,193 +469,153 @@ class PosixPlatform final : public Platform {
     return {static_cast<char32_t>(wide), used == 0 ? 1 : used};
   }
 
-  FileHandle CreateIndexFile(const std::string& path, int& error) override {
+ private:
+  std::vector<wchar_t> folded_;
+  std::vector<wchar_t> weights_;
+  std::vector<char> encoded_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  SystemResult<std::unique_ptr<FolderListing>> OpenFolder(const std::string& folder,
+                                                          std::string_view ending,
+                                                          std::string_view also_starting) override {
+    DIR* handle = opendir(folder.empty() ? "." : folder.c_str());
+    if (handle == nullptr) return LastFailure();
+    return std::unique_ptr<FolderListing>(std::make_unique<PosixFolderListing>(
+        handle, std::string(ending), std::string(also_starting)));
+  }
+
+  SystemResult<FileHandle> CreateIndexFile(const std::string& path) override {
     // Others may write the folder and plant anything at the path: a link is not
     // followed, a FIFO does not hold the open up, and what was opened is examined
     // before it is cut, so that nothing but the user's own index is ever changed.
-    const int file =
-        open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (file < 0) {
-      error = errno;
-      return kNoFile;
+    Descriptor file(open(path.c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!file.is_open()) return LastFailure();
+    int refusal = RefusalOfIndexFile(file.get());
+    if (refusal == 0 && (fcntl(file.get(), F_SETFL, 0) != 0 || ftruncate(file.get(), 0) != 0)) {
+      refusal = errno;
     }
-    int refusal = RefusalOfIndexFile(file);
-    if (refusal == 0 && (fcntl(file, F_SETFL, 0) != 0 || ftruncate(file, 0) != 0)) refusal = errno;
-    if (refusal != 0) {
-      close(file);
-      error = refusal;
-      return kNoFile;
-    }
-    return file;
+    if (refusal != 0) return Failure(refusal);
+    return FileHandle(*this, file.Release());
   }
 
-  bool WriteToFile(FileHandle file, const char* data, std::size_t size,
-                   std::size_t& written) override {
-    // One request may be cut by the kernel (at about 2 GiB, or on a signal); the
-    // rest is sent until it is all out or the system refuses.
-    written = 0;
-    while (written < size) {
-      const ssize_t result = write(static_cast<int>(file), data + written, size - written);
-      if (result < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (result == 0) return false;
-      written += static_cast<std::size_t>(result);
-    }
-    return true;
-  }
-
-  bool CloseFile(FileHandle file) override { return close(static_cast<int>(file)) == 0; }
-
-  FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
-                                 bool& folder_closed) override {
+  SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
     for (;;) {
-      path = path_prefix + RandomTag(kTemporaryTagLength);
+      std::string path = path_prefix + RandomTag();
       // A name planted by another user is neither followed nor opened.
-      const int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (file < 0) {
+      Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (!file.is_open()) {
         if (errno == EEXIST) continue;
-        error = errno;
-        folder_closed = error == EACCES || error == EPERM || error == EROFS;
-        return kNoFile;
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return TemporaryFile{};
+        return LastFailure();
       }
       // The lock tells other runs that the file is in use. One of them may have taken
       // the file for a leftover and removed it before the lock was had.
       int locked = 0;
-      while ((locked = flock(file, LOCK_EX)) != 0 && errno == EINTR) {
+      while ((locked = flock(file.get(), LOCK_EX)) != 0 && errno == EINTR) {
       }
-      int look = locked == 0 ? 0 : errno;
-      if (look == 0 && StillNames(path, file, look)) return file;
-      close(file);
-      if (look != 0) {
+      SystemResult<bool> still = locked == 0 ? StillNames(path, file.get()) : LastFailure();
+      if (!still.ok()) {
         // As far as anyone can tell the file is this run's, made a moment ago: it goes.
         unlink(path.c_str());
-        error = look;
-        folder_closed = false;
-        return kNoFile;
+        return still.error();
       }
+      if (still.value()) return TemporaryFile{FileHandle(*this, file.Release()), std::move(path)};
     }
   }
 
-  bool SyncFile(FileHandle file) override { return fsync(static_cast<int>(file)) == 0; }
+  SystemResult<void> WriteToFile(const FileHandle& file, const char* data,
+                                 std::size_t size) override {
+    return WriteAll(DescriptorOf(file), data, size);
+  }
 
-  int PrepareReplacement(const std::string& path, FileHandle file) override {
+  SystemResult<void> SyncFile(const FileHandle& file) override {
+    if (fsync(DescriptorOf(file)) != 0) return LastFailure();
+    return {};
+  }
+
+  SystemResult<void> PrepareReplacement(const std::string& path, const FileHandle& file) override {
     for (;;) {
       struct stat named {};
-      if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : errno;
+      if (lstat(path.c_str(), &named) != 0) {
+        if (errno == ENOENT) return {};
+        return LastFailure();
+      }
       // A file that another run replaces in this very moment may be seen with no link
       // left; what stands at the path then is that run's new index, looked at again.
       if (named.st_nlink == 0) continue;
-      if (const int refusal = RefusalToReplace(named); refusal != 0) return refusal;
+      if (SystemResult<void> refusal = RefusalToReplace(named); !refusal.ok()) return refusal;
       // The settings come from the very file examined. Opened for its name alone, it
       // needs no permission and starts no device, should another one stand there now.
-      const int old = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-      if (old < 0) {
+      const Descriptor old(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      if (!old.is_open()) {
         if (errno == ENOENT) continue;
-        return errno;
+        return LastFailure();
       }
       struct stat opened {};
-      int error = fstat(old, &opened) == 0 ? 0 : errno;
-      const bool same = error == 0 && IsSameFile(named, opened);
-      if (same) error = CarrySettings(old, opened, static_cast<int>(file));
-      close(old);
-      if (same || error != 0) return error;
+      if (fstat(old.get(), &opened) != 0) return LastFailure();
+      if (!IsSameFile(named, opened)) continue;
+      if (const int error = CarrySettings(old.get(), opened, DescriptorOf(file)); error != 0) {
+        return Failure(error);
+      }
+      return {};
     }
   }
 
-  bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) override {
-    if (rename(temporary.c_str(), path.c_str()) == 0) return true;
-    error = errno;
-    return false;
+  SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) override {
+    if (rename(temporary.c_str(), path.c_str()) != 0) return LastFailure();
+    return {};
   }
 
-  bool SyncReplacement(const std::string& path) override {
+  SystemResult<void> SyncReplacement(const std::string& path) override {
     // The new entry is on the storage only once its folder is synced.
-    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return false;
+    const Descriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.is_open()) return LastFailure();
     // File systems that sync no folders say so with these (as PostgreSQL and SQLite read them).
-    const bool synced = fsync(folder) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
-    close(folder);
-    return synced;
+    if (fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+      return LastFailure();
+    }
+    return {};
   }
 
   void RemoveLeftover(const std::string& path) override {
-    const int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) return;
+    const Descriptor file(
+        open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.is_open()) return;
     struct stat status {};
-    int error = 0;
     // A run that still writes its temporary file holds its lock.
-    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
-        flock(file, LOCK_EX | LOCK_NB) == 0 && StillNames(path, file, error)) {
-      unlink(path.c_str());
+    if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+      return;
     }
-    close(file);
+    const SystemResult<bool> still = StillNames(path, file.get());
+    if (still.ok() && still.value()) unlink(path.c_str());
   }
 
-  void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
-                           std::uintptr_t& offset) override {
-    Dl_info info{};
-    Dl_info own{};
-    const bool found = dladdr(address, &info) != 0;
-    dladdr(reinterpret_cast<const void*>(&IsSlash), &own);
-    offset = reinterpret_cast<std::uintptr_t>(address);
-    if (found) offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-    // For the program itself the loader only knows the name it was started by,
-    // so the executable's own file name is read from the system instead.
-    char path[PATH_MAX + 1];
-    const char* name = found && info.dli_fname != nullptr ? info.dli_fname : "";
-    if (!found || info.dli_fbase == own.dli_fbase) {
-      const ssize_t length = readlink(kRunningExecutable, path, PATH_MAX);
-      path[length < 0 ? 0 : length] = '\0';
-      DropDeletedMark(path);
-      name = path;
+  void RemoveFile(const std::string& path) override { unlink(path.c_str()); }
+
+  std::string FullPath(const std::string& path) override {
+    if (!path.empty() && path.front() == '/') return path;
+    std::vector<char> buffer(256);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+      if (errno != ERANGE) return path;
+      buffer.resize(buffer.size() * 2);
     }
-    const char* slash = std::strrchr(name, '/');
-    if (slash != nullptr) name = slash + 1;
-    std::strncpy(module, name, module_size - 1);
-    module[module_size - 1] = '\0';
+    std::string full = buffer.data();
+    if (full.back() != '/') full += '/';
+    return full + path;
   }
-
-  std::size_t ToConsoleCodePage(char*, std::size_t length) override { return length; }
-
-  void WriteStandardError(const char* data, std::size_t size) override {
-    std::size_t written = 0;
-    WriteToFile(STDERR_FILENO, data, size, written);
-  }
-
-  // No Linux terminal belongs to the program alone and closes when it exits: a run never
-  // has a console of its own to keep open.
-  ConsoleFacts DescribeConsole() override { return {}; }
-  void WaitForKey(std::uint32_t) override {}
 
  private:
-  // The end of the conversion that starts at `percent` (flags, width and an E or O
-  // modifier included), or null when there is none.
-  static const char* SkipConversion(const char* percent) {
-    if (percent == nullptr) return nullptr;
-    const char* p = percent + 1;
-    while (*p == '_' || *p == '-' || *p == '0' || *p == '^' || *p == '#') ++p;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (*p == 'E' || *p == 'O') ++p;
-    return *p == '\0' ? nullptr : p + 1;
-  }
+  // The descriptor of a file this file system opened.
+  static int DescriptorOf(const FileHandle& file) { return static_cast<int>(file.system_handle()); }
 
-  // The system marks the path of a program whose file was removed or replaced; the
-  // report names the file it was started from.
-  static void DropDeletedMark(char* path) {
-    static constexpr char kMark[] = " (deleted)";
-    const std::size_t length = std::strlen(path);
-    struct stat running {};
-    if (length >= sizeof kMark - 1 && std::strcmp(path + length - (sizeof kMark - 1), kMark) == 0 &&
-        GetRunningFileStatus(running) && running.st_nlink == 0) {
-      path[length - (sizeof kMark - 1)] = '\0';
-    }
+  SystemResult<void> CloseFile(std::intptr_t system_handle) override {
+    if (close(static_cast<int>(system_handle)) != 0) return LastFailure();
+    return {};
   }
-
-  std::vector<wchar_t> folded_;
-  std::vector<wchar_t> weights_;
-  std::vector<char> encoded_;
 };
 
 }  // namespace
@@ -631,7 +625,9 @@ const PathSyntax& NativePathSyntax() {
   return kSyntax;
 }
 
-Platform& SystemPlatform() {
-  static PosixPlatform platform;
-  return platform;
+Platform SystemPlatform() {
+  static PosixProcess process;
+  static PosixFileSystem files;
+  static PosixLocale locale;
+  return {process, files, locale};
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/locale.h"
 
 // The character that starts `bytes` (never empty): the shortest encoding of a code
 // point up to U+10FFFF; kNoCharacter with length 1 for a byte that starts none. With

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <utility>
 #include <vector>
 
-#include "failures.h"
+#include "platform/path_syntax.h"
 #include "platform/platform.h"
+#include "platform/temporary_tag.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -24,6 +26,39 @@ constexpr std::size_t kLongestPath = 32768;
 std::string Utf8(std::wstring_view wide) { return Utf8FromUtf16(wide); }
 
 std::wstring Utf16(std::string_view text) { return Utf16FromUtf8<wchar_t>(text); }
+
+std::string ErrorText(int code) {
+  wchar_t text[1024];
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+      nullptr, static_cast<DWORD>(code), 0, text, static_cast<DWORD>(std::size(text)), nullptr);
+  return Utf8({text, length});
+}
+
+// A failure the system reported with `code`.
+SystemError Failure(DWORD code) { return {static_cast<int>(code), ErrorText}; }
+
+// The failure of the last system call, as GetLastError tells it.
+SystemError LastFailure() { return Failure(GetLastError()); }
+
+// An open handle, closed when it ends unless it was released; moved, never copied.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  Handle& operator=(Handle&&) = delete;
+  ~Handle() {
+    if (is_open()) CloseHandle(handle_);
+  }
+
+  bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  // Hands the handle over to a new owner.
+  HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+ private:
+  HANDLE handle_;
+};
 
 // Names compare as the file system compares them: without regard to case, by the
 // system's own upper-case table.
@@ -63,26 +98,26 @@ bool EndsWithIgnoringAsciiCase(std::wstring_view name, std::string_view ending) 
   return true;
 }
 
-// `count` characters of [0-9a-z] that differ from run to run and call to call. The
-// exclusive create keeps names apart; these only make a clash rare.
-std::string RandomTag(std::size_t count) {
+// A new temporary file's tag, which differs from run to run and call to call. The
+// exclusive create keeps names apart; the tags only make a clash rare.
+std::string RandomTag() {
   static std::uint64_t state = 0;
   LARGE_INTEGER counter{};
   QueryPerformanceCounter(&counter);
   state += static_cast<std::uint64_t>(counter.QuadPart) ^
            (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
-  std::string tag;
-  static constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  while (tag.size() < count) {
+  TagBytes bytes;
+  for (std::size_t i = 0; i < bytes.size(); i += 8) {
     // splitmix64
     std::uint64_t mixed = (state += 0x9E3779B97F4A7C15ull);
     mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
     mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
     mixed ^= mixed >> 31;
-    for (int i = 0; i < 8 && tag.size() < count; ++i, mixed >>= 8)
-      tag += kCharacters[(mixed & 0xFF) % 36];
+    for (std::size_t k = i; k < i + 8 && k < bytes.size(); ++k, mixed >>= 8) {
+      bytes[k] = static_cast<unsigned char>(mixed & 0xFF);
+    }
   }
-  return tag;
+  return MakeTemporaryTag(bytes);
 }
 
 // The absolute form of `path`, or `path` itself when it has none.
@@ -120,6 +155,14 @@ PackedFileTime PackLocalTime(const FILETIME& universal) {
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
   return PackLocalDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
                            local.wSecond);
+}
+
+EntryKind KindOf(DWORD attributes) {
+  // FAT lists its volume label as an entry with this attribute.
+  constexpr DWORD kVolumeLabel = 0x8;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kFolder;
+  if ((attributes & (FILE_ATTRIBUTE_SYSTEM | kVolumeLabel)) != 0) return EntryKind::kOther;
+  return EntryKind::kFile;
 }
 
 // Whether `handle` is a console rather than a file, a pipe or a device such as NUL.
@@ -206,23 +249,26 @@ DWORD CarryDescriptor(HANDLE old, HANDLE file) {
   // The temporary file is open for its data. Its DACL is the user's to set on a file of
   // their own (WRITE_DAC); its owner and group need a right (WRITE_OWNER) that the
   // folder may not give the user.
-  HANDLE settable = INVALID_HANDLE_VALUE;
-  for (const DWORD access : {DWORD{WRITE_DAC | WRITE_OWNER}, DWORD{WRITE_DAC}}) {
-    settable = ReOpenFile(file, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-    if (settable != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
-  }
-  if (settable == INVALID_HANDLE_VALUE) {
+  const Handle settable = [file] {
+    HANDLE reopened = INVALID_HANDLE_VALUE;
+    for (const DWORD access : {DWORD{WRITE_DAC | WRITE_OWNER}, DWORD{WRITE_DAC}}) {
+      reopened =
+          ReOpenFile(file, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+      if (reopened != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
+    }
+    return Handle(reopened);
+  }();
+  if (!settable.is_open()) {
     error = GetLastError();
     return KeepsNoDescriptors(error) ? 0 : error;
   }
   // An owner the user may not give a file (another user, a group of which the user is
   // not an owner), or a handle without the right, leaves the new file's own: no failure.
-  set_security(settable, OWNER_SECURITY_INFORMATION, descriptor.data());
-  set_security(settable, GROUP_SECURITY_INFORMATION, descriptor.data());
-  const bool set = set_security(settable, DACL_SECURITY_INFORMATION, descriptor.data()) != 0;
-  error = set ? 0 : GetLastError();
-  CloseHandle(settable);
-  return set || KeepsNoDescriptors(error) ? 0 : error;
+  set_security(settable.get(), OWNER_SECURITY_INFORMATION, descriptor.data());
+  set_security(settable.get(), GROUP_SECURITY_INFORMATION, descriptor.data());
+  if (set_security(settable.get(), DACL_SECURITY_INFORMATION, descriptor.data())) return 0;
+  error = GetLastError();
+  return KeepsNoDescriptors(error) ? 0 : error;
 }
 
 // Keys that are pressed on the way to something else, such as Alt+Tab to another window.
@@ -248,14 +294,17 @@ class Win32FolderListing final : public FolderListing {
   Win32FolderListing(const Win32FolderListing&) = delete;
   Win32FolderListing& operator=(const Win32FolderListing&) = delete;
 
-  int Next(FolderEntry& entry) override {
-    if (find_ == INVALID_HANDLE_VALUE) return kEndOfFolder;
+  SystemResult<bool> Next(FolderEntry& entry) override {
+    if (find_ == INVALID_HANDLE_VALUE) return false;
     for (;;) {
       if (first_pending_) {
         first_pending_ = false;
       } else if (!FindNextFileW(find_, &data_)) {
         const DWORD error = GetLastError();
-        return error == ERROR_NO_MORE_FILES ? kEndOfFolder : static_cast<int>(error);
+        if (error == ERROR_NO_MORE_FILES) return false;
+        // The break names no entry, not even one passed over on the way.
+        entry.name = {};
+        return Failure(error);
       }
       const std::wstring_view name(data_.cFileName, wcsnlen(data_.cFileName, MAX_PATH));
       const bool matches = EndsWithIgnoringAsciiCase(name, ending_);
@@ -265,12 +314,13 @@ class Win32FolderListing final : public FolderListing {
       entry.name = name_;
       if (!also_starting_.empty() && name_.starts_with(also_starting_)) {
         entry.unexamined = true;
-        return 0;
+        return true;
       }
       if (!matches) continue;
-      entry.attributes = data_.dwFileAttributes;
+      entry.kind = KindOf(data_.dwFileAttributes);
+      entry.hidden = (data_.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
       entry.time = PackLocalTime(data_.ftLastWriteTime);
-      return 0;
+      return true;
     }
   }
 
@@ -283,198 +333,22 @@ class Win32FolderListing final : public FolderListing {
   std::string name_;
 };
 
-class Win32Platform final : public Platform {
+class Win32Process final : public Process {
  public:
   // Windows puts the user's locale in force for every process.
   void StartUp() override {}
 
-  std::string ExecutablePath() override {
+  SystemResult<std::string> ExecutablePath() override {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
       const DWORD length =
           GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-      if (length == 0) RaiseNoOwnPath(static_cast<int>(GetLastError()));
+      if (length == 0) return LastFailure();
       // A path that fills the buffer may have been cut, and would name another file.
       if (length < path.size()) return Utf8({path.data(), length});
-      if (path.size() >= kLongestPath) RaiseNoOwnPath(ERROR_FILENAME_EXCED_RANGE);
+      if (path.size() >= kLongestPath) return Failure(ERROR_FILENAME_EXCED_RANGE);
       path.resize(std::min(2 * path.size(), kLongestPath));
     }
-  }
-
-  void RemoveFile(const std::string& path) override { DeleteFileW(SystemPath(path).c_str()); }
-
-  std::string FullPath(const std::string& path) override { return Utf8(FullWidePath(Utf16(path))); }
-
-  std::string ErrorText(int code) override {
-    wchar_t text[1024];
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-        nullptr, static_cast<DWORD>(code), 0, text, static_cast<DWORD>(std::size(text)), nullptr);
-    return Utf8({text, length});
-  }
-
-  std::unique_ptr<FolderListing> OpenFolder(const std::string& folder, std::string_view ending,
-                                            std::string_view also_starting, int& error) override {
-    // Every name is listed and the ending checked here, so that the same pass also
-    // meets the names that start with `also_starting`.
-    WIN32_FIND_DATAW first{};
-    const HANDLE find = FindFirstFileW(SystemPath(folder + "*").c_str(), &first);
-    if (find == INVALID_HANDLE_VALUE) {
-      const DWORD code = GetLastError();
-      if (code != ERROR_FILE_NOT_FOUND) {
-        error = static_cast<int>(code);
-        return nullptr;
-      }
-    }
-    std::string lower_ending(ending);
-    for (char& c : lower_ending) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return std::make_unique<Win32FolderListing>(find, first, std::move(lower_ending),
-                                                std::string(also_starting));
-  }
-
-  std::optional<std::string> DateSeparatorSetting() override {
-    // The setting holds at most three characters and its NUL.
-    wchar_t setting[16];
-    const int length = GetLocaleInfoW(GetThreadLocale(), LOCALE_SDATE, setting,
-                                      static_cast<int>(std::size(setting)));
-    if (length <= 0) return std::nullopt;
-    return Utf8({setting, static_cast<std::size_t>(length - 1)});
-  }
-
-  std::string CollationKey(std::string_view text) override {
-    // Sort keys order exactly as CompareStringW does with the same flags.
-    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
-    collated_.resize(text.size());
-    const int length = static_cast<int>(PutUtf16(text, collated_.data()));
-    const int size = LCMapStringW(LOCALE_USER_DEFAULT, flags, collated_.data(), length, nullptr, 0);
-    if (size <= 0) return {};
-    std::string key(static_cast<std::size_t>(size), '\0');
-    // A sort key is bytes, though the call's type says UTF-16.
-    LCMapStringW(LOCALE_USER_DEFAULT, flags, collated_.data(), length,
-                 reinterpret_cast<LPWSTR>(key.data()), size);
-    while (!key.empty() && key.back() == '\0') key.pop_back();
-    return key;
-  }
-
-  NameCharacter ReadNameCharacter(std::string_view bytes) override {
-    return ReadUtf8Character(bytes, false);
-  }
-
-  FileHandle CreateIndexFile(const std::string& path, int& error) override {
-    const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      error = static_cast<int>(GetLastError());
-      return kNoFile;
-    }
-    return reinterpret_cast<FileHandle>(file);
-  }
-
-  bool WriteToFile(FileHandle file, const char* data, std::size_t size,
-                   std::size_t& written) override {
-    // One call's count is 32 bits wide; a larger image goes in several calls.
-    written = 0;
-    while (written < size) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - written, 0x7FFFF000));
-      DWORD done = 0;
-      if (!WriteFile(reinterpret_cast<HANDLE>(file), data + written, chunk, &done, nullptr))
-        return false;
-      written += done;
-      if (done < chunk) return false;
-    }
-    return true;
-  }
-
-  bool CloseFile(FileHandle file) override {
-    return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
-  }
-
-  FileHandle CreateTemporaryFile(const std::string& path_prefix, std::string& path, int& error,
-                                 bool& folder_closed) override {
-    for (;;) {
-      path = path_prefix + RandomTag(kTemporaryTagLength);
-      // Shared for deletion so that the file can be renamed while it is open; other
-      // runs remove a leftover only when they can open it alone.
-      const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<FileHandle>(file);
-      const DWORD code = GetLastError();
-      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-      error = static_cast<int>(code);
-      folder_closed = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
-      return kNoFile;
-    }
-  }
-
-  bool SyncFile(FileHandle file) override {
-    return FlushFileBuffers(reinterpret_cast<HANDLE>(file)) != 0;
-  }
-
-  int PrepareReplacement(const std::string& path, FileHandle file) override {
-    const HANDLE old =
-        CreateFileW(SystemPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (old == INVALID_HANDLE_VALUE) {
-      const DWORD code = GetLastError();
-      return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0
-                                                                          : static_cast<int>(code);
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    DWORD error = GetFileInformationByHandle(old, &information) ? 0 : GetLastError();
-    // Folders, links and read-only files are refused as a create over them would be. A
-    // second link is not: the replace never writes into the old file.
-    constexpr DWORD kRefused =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
-    if (error == 0 && (information.dwFileAttributes & kRefused) != 0) error = ERROR_ACCESS_DENIED;
-    if (error == 0) {
-      // The attributes the user sets on the index; a rename keeps the new file's own. The
-      // archive attribute marks a file changed since the last backup, as the index is.
-      constexpr DWORD kCarried =
-          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-      FILE_BASIC_INFO basic{};  // times of 0 stay as they are
-      basic.FileAttributes = (information.dwFileAttributes & kCarried) | FILE_ATTRIBUTE_ARCHIVE;
-      if (!SetFileInformationByHandle(reinterpret_cast<HANDLE>(file), FileBasicInfo, &basic,
-                                      sizeof basic)) {
-        error = GetLastError();
-      }
-    }
-    if (error == 0) error = CarryDescriptor(old, reinterpret_cast<HANDLE>(file));
-    CloseHandle(old);
-    return static_cast<int>(error);
-  }
-
-  bool ReplaceFile(const std::string& temporary, const std::string& path, int& error) override {
-    const std::wstring from = SystemPath(temporary);
-    const std::wstring to = SystemPath(path);
-    // A reader that holds the old index open without sharing its deletion blocks the
-    // replace until it closes the file; readers seldom hold it long.
-    const ULONGLONG start = GetTickCount64();
-    for (;;) {
-      if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-      const DWORD code = GetLastError();
-      if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) ||
-          GetTickCount64() - start >= 1000) {
-        error = static_cast<int>(code);
-        return false;
-      }
-      Sleep(20);
-    }
-  }
-
-  // The replace waited for the storage (MOVEFILE_WRITE_THROUGH).
-  bool SyncReplacement(const std::string&) override { return true; }
-
-  void RemoveLeftover(const std::string& path) override {
-    // Opened alone, or not at all while the run that made it has it open.
-    const HANDLE file =
-        CreateFileW(SystemPath(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
 
   void DescribeCodeAddress(const void* address, char* module, std::size_t module_size,
@@ -548,13 +422,184 @@ class Win32Platform final : public Platform {
       }
     }
   }
+};
 
- private:
-  [[noreturn]] void RaiseNoOwnPath(int error) {
-    Raise<EOSError>("Cannot find the program's own path. " + TrimErrorText(ErrorText(error)));
+class Win32Locale final : public Locale {
+ public:
+  std::optional<std::string> DateSeparatorSetting() override {
+    // The setting holds at most three characters and its NUL.
+    wchar_t setting[16];
+    const int length = GetLocaleInfoW(GetThreadLocale(), LOCALE_SDATE, setting,
+                                      static_cast<int>(std::size(setting)));
+    if (length <= 0) return std::nullopt;
+    return Utf8({setting, static_cast<std::size_t>(length - 1)});
   }
 
+  std::string CollationKey(std::string_view text) override {
+    // Sort keys order exactly as CompareStringW does with the same flags.
+    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    collated_.resize(text.size());
+    const int length = static_cast<int>(PutUtf16(text, collated_.data()));
+    const int size = LCMapStringW(LOCALE_USER_DEFAULT, flags, collated_.data(), length, nullptr, 0);
+    if (size <= 0) return {};
+    std::string key(static_cast<std::size_t>(size), '\0');
+    // A sort key is bytes, though the call's type says UTF-16.
+    LCMapStringW(LOCALE_USER_DEFAULT, flags, collated_.data(), length,
+                 reinterpret_cast<LPWSTR>(key.data()), size);
+    while (!key.empty() && key.back() == '\0') key.pop_back();
+    return key;
+  }
+
+  NameCharacter ReadNameCharacter(std::string_view bytes) override {
+    return ReadUtf8Character(bytes, false);
+  }
+
+ private:
   std::wstring collated_;  // the text of the last collation key, reused for its room
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  SystemResult<std::unique_ptr<FolderListing>> OpenFolder(const std::string& folder,
+                                                          std::string_view ending,
+                                                          std::string_view also_starting) override {
+    // Every name is listed and the ending checked here, so that the same pass also
+    // meets the names that start with `also_starting`.
+    WIN32_FIND_DATAW first{};
+    const HANDLE find = FindFirstFileW(SystemPath(folder + "*").c_str(), &first);
+    if (find == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return LastFailure();
+    }
+    std::string lower_ending(ending);
+    for (char& c : lower_ending) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return std::unique_ptr<FolderListing>(std::make_unique<Win32FolderListing>(
+        find, first, std::move(lower_ending), std::string(also_starting)));
+  }
+
+  SystemResult<FileHandle> CreateIndexFile(const std::string& path) override {
+    Handle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.is_open()) return LastFailure();
+    return Own(std::move(file));
+  }
+
+  SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
+    for (;;) {
+      std::string path = path_prefix + RandomTag();
+      // Shared for deletion so that the file can be renamed while it is open; other
+      // runs remove a leftover only when they can open it alone.
+      Handle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file.is_open()) return TemporaryFile{Own(std::move(file)), std::move(path)};
+      const DWORD code = GetLastError();
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+      if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) return TemporaryFile{};
+      return Failure(code);
+    }
+  }
+
+  SystemResult<void> WriteToFile(const FileHandle& file, const char* data,
+                                 std::size_t size) override {
+    // One call's count is 32 bits wide; a larger image goes in several calls.
+    std::size_t written = 0;
+    while (written < size) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - written, 0x7FFFF000));
+      DWORD done = 0;
+      if (!WriteFile(HandleOf(file), data + written, chunk, &done, nullptr)) return LastFailure();
+      written += done;
+      // Fewer bytes than asked, and no reason given: the disk is full.
+      if (done < chunk) return Failure(ERROR_DISK_FULL);
+    }
+    return {};
+  }
+
+  SystemResult<void> SyncFile(const FileHandle& file) override {
+    if (!FlushFileBuffers(HandleOf(file))) return LastFailure();
+    return {};
+  }
+
+  SystemResult<void> PrepareReplacement(const std::string& path, const FileHandle& file) override {
+    const Handle old(
+        CreateFileW(SystemPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!old.is_open()) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+      return Failure(code);
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(old.get(), &information)) return LastFailure();
+    // Folders, links and read-only files are refused as a create over them would be. A
+    // second link is not: the replace never writes into the old file.
+    constexpr DWORD kRefused =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    if ((information.dwFileAttributes & kRefused) != 0) return Failure(ERROR_ACCESS_DENIED);
+    // The attributes the user sets on the index; a rename keeps the new file's own. The
+    // archive attribute marks a file changed since the last backup, as the index is.
+    constexpr DWORD kCarried =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+    basic.FileAttributes = (information.dwFileAttributes & kCarried) | FILE_ATTRIBUTE_ARCHIVE;
+    if (!SetFileInformationByHandle(HandleOf(file), FileBasicInfo, &basic, sizeof basic)) {
+      return LastFailure();
+    }
+    if (const DWORD error = CarryDescriptor(old.get(), HandleOf(file)); error != 0) {
+      return Failure(error);
+    }
+    return {};
+  }
+
+  SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) override {
+    const std::wstring from = SystemPath(temporary);
+    const std::wstring to = SystemPath(path);
+    // A reader that holds the old index open without sharing its deletion blocks the
+    // replace until it closes the file; readers seldom hold it long.
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+      if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+      const DWORD code = GetLastError();
+      if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) ||
+          GetTickCount64() - start >= 1000) {
+        return Failure(code);
+      }
+      Sleep(20);
+    }
+  }
+
+  // The replace waited for the storage (MOVEFILE_WRITE_THROUGH).
+  SystemResult<void> SyncReplacement(const std::string&) override { return {}; }
+
+  void RemoveLeftover(const std::string& path) override {
+    // Opened alone, or not at all while the run that made it has it open; the file goes
+    // as the handle closes.
+    const Handle file(CreateFileW(SystemPath(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr));
+  }
+
+  void RemoveFile(const std::string& path) override { DeleteFileW(SystemPath(path).c_str()); }
+
+  std::string FullPath(const std::string& path) override { return Utf8(FullWidePath(Utf16(path))); }
+
+ private:
+  FileHandle Own(Handle file) {
+    return FileHandle(*this, reinterpret_cast<std::intptr_t>(file.Release()));
+  }
+
+  // The system's handle of a file this file system opened.
+  static HANDLE HandleOf(const FileHandle& file) {
+    return reinterpret_cast<HANDLE>(file.system_handle());
+  }
+
+  SystemResult<void> CloseFile(std::intptr_t system_handle) override {
+    if (!CloseHandle(reinterpret_cast<HANDLE>(system_handle))) return LastFailure();
+    return {};
+  }
 };
 
 }  // namespace
@@ -564,7 +609,9 @@ const PathSyntax& NativePathSyntax() {
   return kSyntax;
 }
 
-Platform& SystemPlatform() {
-  static Win32Platform platform;
-  return platform;
+Platform SystemPlatform() {
+  static Win32Process process;
+  static Win32FileSystem files;
+  static Win32Locale locale;
+  return {process, files, locale};
 }

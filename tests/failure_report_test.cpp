@@ -1,0 +1,91 @@
+#include "failure_report.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "fake_platform.h"
+
+namespace {
+
+TEST(FailureReport, ComposesBothLinesWithTheFullStopRule) {
+  struct Case {
+    const char* message;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Stream write error",
+       "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
+       "Stream write error.\r\n"},
+      {"Ends in a dot.",
+       "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
+       "Ends in a dot.\r\n"},
+      {"", "Exception EWriteError in module pageindex at 0000ABCD.\r\n\r\n"},
+      {"Ends in a blank ",
+       "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
+       "Ends in a blank .\r\n"},
+  };
+  for (const Case& c : cases) {
+    char report[kFailureReportSize];
+    const std::size_t length =
+        ComposeFailureReport("EWriteError", "pageindex", 0xABCD, c.message, report);
+    EXPECT_EQ(std::string(report, length), c.expected) << c.message;
+  }
+}
+
+TEST(FailureReport, AddressIsEightUppercaseDigitsOfTheLowWord) {
+  char report[kFailureReportSize];
+  // On a 32-bit system the address is its low word already.
+  const auto address = static_cast<std::uintptr_t>(0x1234FEDCBA98ULL);
+  const std::size_t length = ComposeFailureReport("E", "m", address, "x", report);
+  EXPECT_EQ(std::string(report, length), "Exception E in module m at FEDCBA98.\r\nx.\r\n");
+}
+
+TEST(FailureReport, AnOverlongMessageIsCutButTheLineEndsStay) {
+  char report[kFailureReportSize];
+  const std::size_t length = ComposeFailureReport("E", "m", 0, std::string(5000, 'x'), report);
+  EXPECT_EQ(length, kFailureReportSize - 1);
+  EXPECT_EQ(std::string(report + length - 4, 4), "x.\r\n");
+}
+
+TEST(FailureReport, IsWrittenWithAClosingEmptyLine) {
+  FakePlatform platform;
+  try {
+    Raise<EFCreateError>("Cannot create file \"/x\". Is a directory");
+  } catch (const Exception& failure) {
+    EXPECT_STREQ(failure.ClassName(), "EFCreateError");
+    EXPECT_NE(failure.RaiseAddress(), nullptr);
+    ReportFailure(failure, platform);
+  }
+  EXPECT_EQ(platform.standard_error,
+            "Exception EFCreateError in module pageindex at 00001234.\r\n"
+            "Cannot create file \"/x\". Is a directory.\r\n\r\n");
+}
+
+TEST(FailureReport, EveryExceptionThatEscapesTheRunIsReportedWithStatusOne) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    int status;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"no failure", [] {}, 0, ""},
+      {"a failure of the program", [] { Raise<EOSError>("Cannot list folder \"/x/\". Error 5"); },
+       1,
+       "Exception EOSError in module pageindex at 00001234.\r\n"
+       "Cannot list folder \"/x/\". Error 5.\r\n\r\n"},
+      {"exhausted memory", [] { throw std::bad_alloc(); }, 1,
+       "Exception EOutOfMemory in module pageindex at 00001234.\r\nOut of memory.\r\n\r\n"},
+      {"any other exception", [] { throw std::runtime_error("vector too long"); }, 1,
+       "Exception Exception in module pageindex at 00001234.\r\nvector too long.\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    EXPECT_EQ(RunReportingFailures(platform, c.run), c.status) << c.what;
+    EXPECT_EQ(platform.standard_error, c.report) << c.what;
+  }
+}
+
+}  // namespace
