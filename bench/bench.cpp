@@ -163,7 +163,7 @@ Timing TimeFloor(const std::string& folder) {
   DIR* listing = opendir(folder.c_str());
   long examined = 0;
   while (const dirent* entry = readdir(listing)) {
-    struct stat status {};
+    struct stat status = {};
     if (fstatat(dirfd(listing), entry->d_name, &status, 0) == 0) examined += status.st_mtime != 0;
   }
   closedir(listing);

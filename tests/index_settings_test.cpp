@@ -34,7 +34,7 @@ struct Settings {
 };
 
 Settings SettingsOf(const std::string& path) {
-  struct stat status {};
+  struct stat status = {};
   EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
   return {status.st_mode & 07777, status.st_gid, Attribute(path, "system.posix_acl_access"),
           Attribute(path, "user.note")};
@@ -50,7 +50,7 @@ std::ostream& operator<<(std::ostream& out, const Settings& s) {
 }
 
 TEST(IndexSettings, AReplacedIndexKeepsTheOldOnesPermissionsGroupAclAndAttributes) {
-  ASSERT_EQ(geteuid(), 0u) << "the runs change users through setpriv, which needs root";
+  if (RanAgainAsRoot()) return;  // the runs change users through setpriv
   struct Case {
     const char* old_index;  // commands that make pageindex.html, or "" for no old index
     const char* runner;     // "root", "user", or "user+www" (a member of www-data)

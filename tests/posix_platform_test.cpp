@@ -19,6 +19,7 @@
 #include "listing.h"
 #include "platform/platform.h"
 #include "test_folder.h"
+#include "test_shell.h"
 
 namespace {
 
@@ -328,7 +329,14 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   const SystemResult<FileHandle> folder_as_file = platform.CreateIndexFile(folder.path());
   ASSERT_FALSE(folder_as_file.ok());
   EXPECT_EQ(folder_as_file.error().code, EISDIR);
-  // Another user's file: the system words the refusal.
+  EXPECT_EQ(platform.FullPath("/a/b"), "/a/b");
+  EXPECT_EQ(platform.FullPath("b.html"), std::filesystem::current_path().string() + "/b.html");
+}
+
+TEST(PosixFiles, AnotherUsersIndexIsRefusedInTheSystemsWords) {
+  if (RanAgainAsRoot()) return;  // the file is given to another user
+  TempFolder folder;
+  FileSystem& platform = SystemPlatform().files;
   const std::string others = folder / "others.html";
   WriteDocument(others, "x", kMarch2009);
   ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
@@ -337,8 +345,6 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   const SystemResult<void> refused = platform.PrepareReplacement(others, next.value().file);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().Text(), "Permission denied");
-  EXPECT_EQ(platform.FullPath("/a/b"), "/a/b");
-  EXPECT_EQ(platform.FullPath("b.html"), std::filesystem::current_path().string() + "/b.html");
 }
 
 TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
@@ -374,7 +380,7 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   // The permissions of the old index, a plain new file.
   const mode_t mask = umask(0);
   umask(mask);
-  struct stat status {};
+  struct stat status = {};
   ASSERT_EQ(stat(index.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
 

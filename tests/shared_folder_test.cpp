@@ -26,7 +26,7 @@ std::string As(uid_t user) {
 
 // What can be seen of a path without following it: its kind, owner, links, size and time.
 std::string Look(const std::string& path) {
-  struct stat status {};
+  struct stat status = {};
   if (lstat(path.c_str(), &status) != 0) return "nothing";
   std::string look = std::to_string(status.st_ino) + " mode " + std::to_string(status.st_mode) +
                      " owner " + std::to_string(status.st_uid) + " links " +
@@ -40,7 +40,6 @@ std::string Look(const std::string& path) {
 class SharedFolder : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(geteuid(), 0u) << "these tests run two users through setpriv, which needs root";
     chmod(folder_.path().c_str(), 01777);
     program_ = InstallProgram(folder_);
     WriteDocument(folder_ / "doc.html", "x", kMarch2009);
@@ -51,6 +50,7 @@ class SharedFolder : public testing::Test {
 };
 
 TEST_F(SharedFolder, WhatAnotherUserPlantsAtTheIndexPathIsRefusedAndLeftAsItIs) {
+  if (RanAgainAsRoot()) return;
   // The runner's own folder and file, which the other user can name but not change;
   // the file is open for anyone to write, so that the other user may link to it.
   TempFolder mine;
@@ -103,6 +103,7 @@ TEST_F(SharedFolder, WhatAnotherUserPlantsAtTheIndexPathIsRefusedAndLeftAsItIs) 
 }
 
 TEST_F(SharedFolder, ALinkPlantedRightBeforeTheReplaceIsNeverFollowed) {
+  if (RanAgainAsRoot()) return;
   // A file only root may read or write, and a folder where only root may make one.
   TempFolder secrets;
   chmod(secrets.path().c_str(), 0700);
@@ -155,6 +156,7 @@ TEST_F(SharedFolder, ALinkPlantedRightBeforeTheReplaceIsNeverFollowed) {
 }
 
 TEST_F(SharedFolder, AnOldIndexOfTheUsersOwnThatCannotBeRemovedIsRewritten) {
+  if (RanAgainAsRoot()) return;
   WriteDocument(folder_ / "pageindex.html", "old index", kMarch2009 - 86400);
   chown((folder_ / "pageindex.html").c_str(), kRunner, kRunner);
   chmod(folder_.path().c_str(), 0555);
@@ -169,6 +171,7 @@ TEST_F(SharedFolder, AnOldIndexOfTheUsersOwnThatCannotBeRemovedIsRewritten) {
 // replaces the index and leaves the snapshot's bytes; a rewrite in place would change
 // them, so where no new file can be made the run refuses.
 TEST_F(SharedFolder, AnIndexThatASnapshotAlsoLinksIsReplacedButNotRewritten) {
+  if (RanAgainAsRoot()) return;
   chown(folder_.path().c_str(), kRunner, kRunner);
   chmod(folder_.path().c_str(), 0755);
   const std::string index = folder_ / "pageindex.html";

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -145,6 +146,41 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   result.peak_kib = usage.ru_maxrss;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+namespace {
+
+// Records the running test as skipped, for `reason`; the caller returns.
+void Skip(const std::string& reason) { GTEST_SKIP() << reason; }
+
+}  // namespace
+
+bool RanAgainAsRoot() {
+  if (geteuid() == 0) return false;
+  const std::vector<std::string> environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+  if (RunProgram("/usr/bin/sudo", {"-n", "true"}, environment, "/").exit_status != 0) {
+    Skip(
+        "needs root: run the tests as root, or as a user who may use sudo without a password "
+        "(`sudo -n true` failed)");
+    return true;
+  }
+  const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(test.test_suite_name()) + "." + test.name();
+  const RunResult again = RunProgram("/usr/bin/sudo",
+                                     {"-n", "--", fs::read_symlink("/proc/self/exe").string(),
+                                      "--gtest_filter=" + name, "--gtest_color=no"},
+                                     environment, "/");
+  const std::string report = "ran again as root through sudo:\n" + again.out + again.err;
+  if (again.exit_status != 0) {
+    ADD_FAILURE() << report;
+  } else if (again.out.find("[  SKIPPED ] " + name) != std::string::npos) {
+    Skip(report);
+  } else if (again.out.find("[       OK ] " + name) == std::string::npos) {
+    ADD_FAILURE() << "the test did not run: " << report;
+  } else {
+    std::cout << report;
+  }
+  return true;
 }
 
 RunResult RunShell(const std::string& script, const std::string& working_folder) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <stdexcept>
 
 #include "test_folder.h"
 #include "test_win32.h"
@@ -68,10 +69,17 @@ std::wstring CommandWord(const std::string& word) {
 TempFolder::TempFolder() {
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
-  static int made = 0;
-  path_ = Narrow(base) + "pageindex-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-          std::to_string(++made);
-  CreateDirectoryW(SystemPath(path_).c_str(), nullptr);
+  // The first free name: under Wine every test program has the same process id, and a
+  // folder that an earlier program could not remove must not be taken over.
+  for (int number = 1;; ++number) {
+    path_ = Narrow(base) + "pageindex-test-" + std::to_string(number);
+    if (CreateDirectoryW(SystemPath(path_).c_str(), nullptr)) return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS) {
+      throw std::runtime_error("cannot make the folder " + path_ + ": error " +
+                               std::to_string(error));
+    }
+  }
 }
 
 TempFolder::~TempFolder() { RemoveTree(path_); }

@@ -7,6 +7,12 @@
 
 #include "test_folder.h"
 
+// For a test that needs root (mounts, loop devices, other users, ownership), called first
+// in its body: false when the tests run as root, and the test goes on. Otherwise true, and
+// the test returns at once: it ran again as root through `sudo -n`, whose verdict is
+// this one's, or, when sudo is missing or asks for a password, it is skipped saying so.
+bool RanAgainAsRoot();
+
 // Runs a bash `script` in `working_folder` with the test environment.
 RunResult RunShell(const std::string& script, const std::string& working_folder);
 

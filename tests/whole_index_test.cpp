@@ -223,7 +223,7 @@ class Mount {
 };
 
 TEST(WholeIndex, AFullDiskIsReportedAndTheOldIndexStays) {
-  ASSERT_EQ(geteuid(), 0u) << "mounting a small file system needs root";
+  if (RanAgainAsRoot()) return;  // mounting a small file system
   // Room for the program (larger in a sanitized build) and 1 MiB.
   const auto size = std::filesystem::file_size(PAGEINDEX_BINARY) / 1024 + 1024;
   Mount disk("tmpfs", "tmpfs", "size=" + std::to_string(size) + "k");
@@ -250,7 +250,7 @@ constexpr unsigned long kShutDown = _IOR('X', 125, std::uint32_t);
 constexpr std::uint32_t kWithoutLogFlush = 2;
 
 TEST(WholeIndex, ASuccessfulRunsIndexSurvivesAPowerCut) {
-  ASSERT_EQ(geteuid(), 0u) << "loop devices and mounts need root";
+  if (RanAgainAsRoot()) return;  // loop devices and mounts
   TempFolder images;
   const std::string image = images / "disk.ext4";
   ASSERT_EQ(

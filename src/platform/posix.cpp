@@ -122,14 +122,14 @@ bool IsSameFile(const struct stat& a, const struct stat& b) {
 }
 
 bool IsRunningFile(const struct stat& status) {
-  struct stat running {};
+  struct stat running = {};
   return GetRunningFileStatus(running) && IsSameFile(running, status);
 }
 
 // The error code under which an index file just opened is refused, or 0 when it is
 // a regular file of the user's own that nothing else links to, and so may be cut.
 int RefusalOfIndexFile(int file) {
-  struct stat status {};
+  struct stat status = {};
   if (fstat(file, &status) != 0) return errno;
   if (!S_ISREG(status.st_mode)) return EPERM;
   if (status.st_uid != geteuid()) return EACCES;
@@ -140,8 +140,8 @@ int RefusalOfIndexFile(int file) {
 // True when `path` still names the file open as `file`, false when it names another or
 // none; an error when a look failed for another reason than the name's being gone.
 SystemResult<bool> StillNames(const std::string& path, int file) {
-  struct stat named {};
-  struct stat opened {};
+  struct stat named = {};
+  struct stat opened = {};
   if (lstat(path.c_str(), &named) != 0) {
     if (errno == ENOENT) return false;
     return LastFailure();
@@ -283,7 +283,7 @@ class PosixFolderListing final : public FolderListing {
         return true;
       }
       if (!EndsWithIgnoringAsciiCase(name, ending_)) continue;
-      struct stat status {};
+      struct stat status = {};
       if (fstatat(dirfd(folder_), raw->d_name, &status, 0) != 0) {
         // Passing over an entry for any other reason would leave a document out of
         // the index unnoticed.
@@ -345,7 +345,7 @@ class PosixProcess final : public Process {
     // and one moved by its old path for a moment: a path that no longer leads to the
     // running file would make the index of some other file or folder.
     std::string path(buffer.data(), static_cast<std::size_t>(length));
-    struct stat named {};
+    struct stat named = {};
     if (stat(path.c_str(), &named) != 0) return LastFailure();
     if (!IsRunningFile(named)) return Failure(ENOENT);
     return path;
@@ -392,7 +392,7 @@ class PosixProcess final : public Process {
   static void DropDeletedMark(char* path) {
     static constexpr char kMark[] = " (deleted)";
     const std::size_t length = std::strlen(path);
-    struct stat running {};
+    struct stat running = {};
     if (length >= sizeof kMark - 1 && std::strcmp(path + length - (sizeof kMark - 1), kMark) == 0 &&
         GetRunningFileStatus(running) && running.st_nlink == 0) {
       path[length - (sizeof kMark - 1)] = '\0';
@@ -538,7 +538,7 @@ class PosixFileSystem final : public FileSystem {
 
   SystemResult<void> PrepareReplacement(const std::string& path, const FileHandle& file) override {
     for (;;) {
-      struct stat named {};
+      struct stat named = {};
       if (lstat(path.c_str(), &named) != 0) {
         if (errno == ENOENT) return {};
         return LastFailure();
@@ -554,7 +554,7 @@ class PosixFileSystem final : public FileSystem {
         if (errno == ENOENT) continue;
         return LastFailure();
       }
-      struct stat opened {};
+      struct stat opened = {};
       if (fstat(old.get(), &opened) != 0) return LastFailure();
       if (!IsSameFile(named, opened)) continue;
       if (const int error = CarrySettings(old.get(), opened, DescriptorOf(file)); error != 0) {
@@ -584,7 +584,7 @@ class PosixFileSystem final : public FileSystem {
     const Descriptor file(
         open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.is_open()) return;
-    struct stat status {};
+    struct stat status = {};
     // A run that still writes its temporary file holds its lock.
     if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
