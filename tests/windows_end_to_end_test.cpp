@@ -290,6 +290,28 @@ std::string SecurityOf(const std::string& path) {
   return security;
 }
 
+// Sets the DACL of the file at `path` from its text in the security descriptor language.
+bool SetDacl(const std::string& path, const std::string& dacl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(dacl).c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return false;
+  }
+  const bool set =
+      SetFileSecurityW(SystemPath(path).c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+  LocalFree(descriptor);
+  return set;
+}
+
+// Whether the security descriptor of the file at `path` can be read. Windows always lets
+// the owner read it; Wine, which keeps a DACL as the file's Unix bits, cannot open a file
+// that its Unix user may not read, unless that user is root.
+bool SecurityReadable(const std::string& path) {
+  DWORD size = 0;
+  GetFileSecurityW(SystemPath(path).c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}
+
 // The size of the file at `path`, which needs no permission to read it.
 std::uint64_t SizeOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -327,14 +349,17 @@ TEST(WindowsEndToEnd, AReplacedIndexKeepsTheOldOnesSecurityDescriptor) {
     std::string old = folder_default;
     if (!c.dacl.empty()) {
       WriteDocument(index, "old index", UtcTime(2009, 3, 5, 12));
-      PSECURITY_DESCRIPTOR descriptor = nullptr;
-      ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          Wide(c.dacl).c_str(), SDDL_REVISION_1, &descriptor, nullptr))
-          << c.dacl;
-      const bool set =
-          SetFileSecurityW(SystemPath(index).c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
-      LocalFree(descriptor);
-      ASSERT_TRUE(set) << c.what << ": error " << GetLastError();
+      ASSERT_TRUE(SetDacl(index, c.dacl)) << c.what << ": error " << GetLastError();
+      if (!SecurityReadable(index)) {
+        // Wine run by a user: the old index's permissions cannot be read, so it stays
+        // and the run is refused. Nor can Wine remove the file: it stays in the prefix's
+        // temporary folder, where no later test takes its folder's name.
+        const RunResult result = RunAsAUser(program, folder.path());
+        EXPECT_EQ(result.exit_status, 1) << c.what;
+        EXPECT_NE(result.err.find("EFCreateError"), std::string::npos) << c.what << result.err;
+        EXPECT_EQ(SizeOf(index), std::string("old index").size()) << c.what;
+        continue;
+      }
       old = SecurityOf(index);
       ASSERT_NE(old, folder_default) << c.what << ": the system kept no DACL of its own";
     }
