@@ -14,16 +14,18 @@ void RunIndex(const Platform& platform, std::string_view date_separator) {
     RaiseSystemFailure<EOSError>("Cannot find the program's own path", own_path.error());
   }
   const std::string& executable = own_path.value();
-  const std::string folder = ProgramFolder(executable, syntax);
+  const std::string program_folder = ProgramFolder(executable, syntax);
   // The extension's dot lies in the last component, so the index is in the folder.
-  const std::string index_name = IndexFilePath(executable, syntax).substr(folder.size());
+  const std::string index_name = IndexFilePath(executable, syntax).substr(program_folder.size());
+  // The one spelling of the folder that every path inside it starts with.
+  const std::string folder = FolderPrefix(program_folder, syntax);
   const std::string temporary_prefix = TemporaryNamePrefix(index_name);
 
   // Scan and enter. The old index stays in place for readers while the folder is read;
   // whatever stands under its name is never listed.
   EntryList entries;
-  const std::vector<std::string> temporaries = ScanFolder(
-      platform.files, FolderPrefix(folder, syntax), temporary_prefix, [&](const FoundFile& file) {
+  const std::vector<std::string> temporaries =
+      ScanFolder(platform.files, folder, temporary_prefix, [&](const FoundFile& file) {
         if (!syntax.is_same_name(file.name, index_name)) {
           entries.AddFile(file.name, file.time);
         }

@@ -112,14 +112,14 @@ class FakePlatform : public Process, public FileSystem, public Locale {
   }
 
   // Temporary files are named with the tag "000000000000", made of bytes of 0.
-  SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
+  SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
     calls.push_back("create temporary " + path_prefix);
-    if (folder_closed) return TemporaryFile{};
+    if (folder_closed) return NewTemporaryFile(ClosedFolder{});
     if (temporary_error != 0) return FakeFailure(temporary_error);
     const std::string path = path_prefix + MakeTemporaryTag({});
     files[path].clear();
     open_path_ = path;
-    return TemporaryFile{FileHandle(*this, 8), path};
+    return NewTemporaryFile(TemporaryFile{FileHandle(*this, 8), path});
   }
 
   SystemResult<void> WriteToFile(const FileHandle&, const char* data, std::size_t size) override {
@@ -165,8 +165,6 @@ class FakePlatform : public Process, public FileSystem, public Locale {
     files.erase(path);
   }
 
-  std::string FullPath(const std::string& path) override { return path; }
-
   // Locale
   std::optional<std::string> DateSeparatorSetting() override { return date_separator_setting; }
 
@@ -189,22 +187,23 @@ class FakePlatform : public Process, public FileSystem, public Locale {
     Listing(FakePlatform& platform, std::string_view also_starting)
         : platform_(platform), also_starting_(also_starting) {}
     ~Listing() override { platform_.calls.push_back("close listing"); }
-    SystemResult<bool> Next(FolderEntry& entry) override {
+    ListingStep Next() override {
       if (platform_.break_off_after == static_cast<int>(next_)) {
-        return FakeFailure(platform_.break_off_error);
+        return ListingFailure{FakeFailure(platform_.break_off_error), std::nullopt};
       }
-      if (next_ == platform_.folder.size()) return false;
+      if (next_ == platform_.folder.size()) return ListingEnd{};
       const FakeEntry& fake = platform_.folder[next_++];
+      FolderEntry entry;
       entry.name = fake.name;
       if (!also_starting_.empty() && fake.name.starts_with(also_starting_)) {
         entry.unexamined = true;
-        return true;
+        return entry;
       }
-      if (fake.error != 0) return FakeFailure(fake.error);
+      if (fake.error != 0) return ListingFailure{FakeFailure(fake.error), entry.name};
       entry.time = fake.time;
       entry.kind = fake.kind;
       entry.hidden = fake.hidden;
-      return true;
+      return entry;
     }
 
    private:

@@ -50,8 +50,14 @@ void WriteDocument(const std::string& path, std::string_view contents, std::int6
 }
 
 void WriteHiddenDocument(const TempFolder& folder, const std::string& name, std::int64_t time) {
-  WriteDocument(folder / ("." + name), "x", time);
+  WriteDocument(folder / HiddenName(name), "x", time);
 }
+
+std::string HiddenName(const std::string& name) { return "." + name; }
+
+std::string Separator() { return "/"; }
+
+std::string HostPath(const std::string& host_path) { return host_path; }
 
 std::string MakeFolder(const std::string& path) {
   std::error_code error;

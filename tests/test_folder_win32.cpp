@@ -103,6 +103,16 @@ void WriteHiddenDocument(const TempFolder& folder, const std::string& name, std:
   EXPECT_TRUE(SetFileAttributesW(SystemPath(folder / name).c_str(), FILE_ATTRIBUTE_HIDDEN)) << name;
 }
 
+std::string HiddenName(const std::string& name) { return name; }
+
+std::string Separator() { return "\\"; }
+
+std::string HostPath(const std::string& host_path) {
+  std::string path = "Z:" + host_path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
 std::string MakeFolder(const std::string& path) {
   for (std::size_t end = path.find('\\', 3); end != std::string::npos;
        end = path.find('\\', end + 1)) {

@@ -17,7 +17,9 @@
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -257,34 +259,42 @@ std::string RandomTag() {
   return MakeTemporaryTag(bytes);
 }
 
+// Closes a folder stream of opendir.
+struct CloseFolderStream {
+  void operator()(DIR* stream) const { closedir(stream); }
+};
+
+// An open folder stream, owned from the call that opens it.
+using FolderStream = std::unique_ptr<DIR, CloseFolderStream>;
+
 // Lists the regular files of a folder whose names end in a given text (ASCII case
 // ignored), following symbolic links; entries that vanish, links that lead nowhere
 // and links into folders the user cannot search are passed over.
 class PosixFolderListing final : public FolderListing {
  public:
-  PosixFolderListing(DIR* folder, std::string ending, std::string also_starting)
-      : folder_(folder), ending_(std::move(ending)), also_starting_(std::move(also_starting)) {}
-  ~PosixFolderListing() override { closedir(folder_); }
-  PosixFolderListing(const PosixFolderListing&) = delete;
-  PosixFolderListing& operator=(const PosixFolderListing&) = delete;
+  PosixFolderListing(FolderStream folder, std::string ending, std::string also_starting)
+      : folder_(std::move(folder)),
+        ending_(std::move(ending)),
+        also_starting_(std::move(also_starting)) {}
 
-  SystemResult<bool> Next(FolderEntry& entry) override {
+  ListingStep Next() override {
     for (;;) {
       errno = 0;
-      const dirent* raw = readdir(folder_);
+      const dirent* raw = readdir(folder_.get());
       if (raw == nullptr) {
-        if (errno != 0) return LastFailure();
-        return false;
+        if (errno != 0) return ListingFailure{LastFailure(), std::nullopt};
+        return ListingEnd{};
       }
       const std::string_view name = raw->d_name;
       if (!also_starting_.empty() && name.starts_with(also_starting_)) {
+        FolderEntry entry;
         entry.name = name;
         entry.unexamined = true;
-        return true;
+        return entry;
       }
       if (!EndsWithIgnoringAsciiCase(name, ending_)) continue;
       struct stat status {};
-      if (fstatat(dirfd(folder_), raw->d_name, &status, 0) != 0) {
+      if (fstatat(dirfd(folder_.get()), raw->d_name, &status, 0) != 0) {
         // Passing over an entry for any other reason would leave a document out of
         // the index unnoticed.
         const int error = errno;
@@ -293,9 +303,9 @@ class PosixFolderListing final : public FolderListing {
           continue;
         }
         if (error == ENOMEM) throw std::bad_alloc();
-        entry.name = name;
-        return Failure(error);
+        return ListingFailure{Failure(error), name};
       }
+      FolderEntry entry;
       entry.name = name;
       entry.kind = S_ISREG(status.st_mode)   ? EntryKind::kFile
                    : S_ISDIR(status.st_mode) ? EntryKind::kFolder
@@ -309,12 +319,12 @@ class PosixFolderListing final : public FolderListing {
         have_last_ = true;
       }
       entry.time = last_time_;
-      return true;
+      return entry;
     }
   }
 
  private:
-  DIR* folder_;
+  FolderStream folder_;
   std::string ending_;
   std::string also_starting_;
   bool have_last_ = false;
@@ -480,10 +490,10 @@ class PosixFileSystem final : public FileSystem {
   SystemResult<std::unique_ptr<FolderListing>> OpenFolder(const std::string& folder,
                                                           std::string_view ending,
                                                           std::string_view also_starting) override {
-    DIR* handle = opendir(folder.empty() ? "." : folder.c_str());
-    if (handle == nullptr) return LastFailure();
+    FolderStream stream(opendir(folder.empty() ? "." : folder.c_str()));
+    if (stream == nullptr) return LastFailure();
     return std::unique_ptr<FolderListing>(std::make_unique<PosixFolderListing>(
-        handle, std::string(ending), std::string(also_starting)));
+        std::move(stream), std::string(ending), std::string(also_starting)));
   }
 
   SystemResult<FileHandle> CreateIndexFile(const std::string& path) override {
@@ -501,14 +511,15 @@ class PosixFileSystem final : public FileSystem {
     return FileHandle(*this, file.Release());
   }
 
-  SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
+  SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
     for (;;) {
       std::string path = path_prefix + RandomTag();
       // A name planted by another user is neither followed nor opened.
       Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!file.is_open()) {
         if (errno == EEXIST) continue;
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return TemporaryFile{};
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+          return NewTemporaryFile(ClosedFolder{});
         return LastFailure();
       }
       // The lock tells other runs that the file is in use. One of them may have taken
@@ -522,7 +533,9 @@ class PosixFileSystem final : public FileSystem {
         unlink(path.c_str());
         return still.error();
       }
-      if (still.value()) return TemporaryFile{FileHandle(*this, file.Release()), std::move(path)};
+      if (still.value()) {
+        return NewTemporaryFile(TemporaryFile{FileHandle(*this, file.Release()), std::move(path)});
+      }
     }
   }
 
@@ -595,18 +608,6 @@ class PosixFileSystem final : public FileSystem {
   }
 
   void RemoveFile(const std::string& path) override { unlink(path.c_str()); }
-
-  std::string FullPath(const std::string& path) override {
-    if (!path.empty() && path.front() == '/') return path;
-    std::vector<char> buffer(256);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) return path;
-      buffer.resize(buffer.size() * 2);
-    }
-    std::string full = buffer.data();
-    if (full.back() != '/') full += '/';
-    return full + path;
-  }
 
  private:
   // The descriptor of a file this file system opened.
