@@ -146,7 +146,7 @@ TEST(FileSystemContract, CreateIndexFileCutsOnlyTheUsersOwnIndexWithOneNameAndNo
 // The same as the program meets it: in a folder that takes no new file, the program
 // rewrites its own index in place, and refuses an index that is a link or has a second
 // name, leaving the other file as it was.
-TEST(ClosedFolderRun, OnlyTheUsersOwnIndexIsRewrittenInPlace) {
+TEST(FileSystemContract, OnlyTheUsersOwnIndexIsRewrittenInPlace) {
   struct Case {
     const char* run;
     int exit_status;
