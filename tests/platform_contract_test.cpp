@@ -173,6 +173,18 @@ TEST(FileSystemContract, OnlyTheUsersOwnIndexIsRewrittenInPlace) {
   }
 }
 
+// A symbolic link that the system itself makes: on Windows a reparse point, which the
+// open sees as itself. Wine makes none (the host's links, which it shows as the files they
+// lead to, are the fixture's cases): there the test is skipped and says so.
+TEST(FileSystemContract, CreateIndexFileRefusesASymbolicLinkOfTheSystemsOwnMaking) {
+  TempFolder folder;
+  WriteDocument(folder / "target.html", "target", kMarch2009);
+  const std::string cannot = MakeSymbolicLink(folder / "target.html", folder / "index.html");
+  if (!cannot.empty()) GTEST_SKIP() << cannot;
+  EXPECT_FALSE(SystemPlatform().files.CreateIndexFile(folder / "index.html").ok());
+  EXPECT_EQ(ReadWholeFile(folder / "target.html"), "target");
+}
+
 TEST(FileSystemContract, CreateIndexFileMakesAMissingFile) {
   TempFolder folder;
   FileSystem& files = SystemPlatform().files;

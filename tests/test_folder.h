@@ -46,6 +46,10 @@ std::string Separator();
 // A path of the machine the tests run on (a Linux path) as the system names it: itself on
 // Linux, through drive Z: under Wine.
 std::string HostPath(const std::string& host_path);
+// Makes `link` a symbolic link of the system's own making to the file `target`: on
+// Windows a reparse point, which the user may make in developer mode. Returns "" or why
+// the system makes none.
+std::string MakeSymbolicLink(const std::string& target, const std::string& link);
 // Makes `path` and the folders it is in that do not exist yet; returns it.
 std::string MakeFolder(const std::string& path);
 // Whether anything is at `path`.

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,11 @@ void WriteHiddenDocument(const TempFolder& folder, const std::string& name, std:
 }
 
 std::string HiddenName(const std::string& name) { return "." + name; }
+
+std::string MakeSymbolicLink(const std::string& target, const std::string& link) {
+  if (symlink(target.c_str(), link.c_str()) != 0) return std::strerror(errno);
+  return {};
+}
 
 std::string Separator() { return "/"; }
 

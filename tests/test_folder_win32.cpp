@@ -105,6 +105,19 @@ void WriteHiddenDocument(const TempFolder& folder, const std::string& name, std:
 
 std::string HiddenName(const std::string& name) { return name; }
 
+std::string MakeSymbolicLink(const std::string& target, const std::string& link) {
+  constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  if (!CreateSymbolicLinkW(SystemPath(link).c_str(), SystemPath(target).c_str(),
+                           kAllowUnprivileged)) {
+    return "CreateSymbolicLinkW failed: error " + std::to_string(GetLastError());
+  }
+  const DWORD attributes = GetFileAttributesW(SystemPath(link).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return "Wine cannot show it: CreateSymbolicLinkW succeeds but makes no reparse point";
+  }
+  return {};
+}
+
 std::string Separator() { return "\\"; }
 
 std::string HostPath(const std::string& host_path) {

@@ -272,25 +272,23 @@ DWORD CarryDescriptor(const SystemLibrary& advapi32, HANDLE old, HANDLE file) {
   return KeepsNoDescriptors(error) ? 0 : error;
 }
 
-// The path the system reaches through the open `handle`, every link on the way resolved;
-// empty, with the error left for GetLastError, when it cannot say.
-std::wstring FinalPath(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length);
+// The path of the file or folder open as `handle` on its volume, every link on the way
+// resolved; empty, with the error left for GetLastError, when the system cannot say.
+// (GetFinalPathNameByHandleW would name the volume too, but under Wine it fails on paths
+// longer than MAX_PATH.)
+std::wstring ResolvedPath(HANDLE handle) {
+  std::vector<BYTE> buffer(sizeof(FILE_NAME_INFO) + kLongestPath * sizeof(wchar_t));
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(),
+                                    static_cast<DWORD>(buffer.size()))) {
+    return {};
   }
+  const auto* name = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+  return {name->FileName, name->FileNameLength / sizeof(wchar_t)};
 }
 
 // Whether the file open as `file`, asked for by the absolute path `path`, lies there under
-// its own name rather than at the end of a link: its final path must be its folder's final
-// path and its name. Returns 0 when it does, else the error code of the refusal.
+// its own name rather than at the end of a link: its resolved path must be its folder's
+// and its name. Returns 0 when it does, else the error code of the refusal.
 DWORD RefusalOfLink(HANDLE file, const std::wstring& path) {
   const std::size_t separator = path.rfind(L'\\');
   if (separator == std::wstring::npos) return ERROR_BAD_PATHNAME;
@@ -299,11 +297,11 @@ DWORD RefusalOfLink(HANDLE file, const std::wstring& path) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!folder.is_open()) return GetLastError();
-  std::wstring expected = FinalPath(folder.get());
+  std::wstring expected = ResolvedPath(folder.get());
   if (expected.empty()) return GetLastError();
   if (expected.back() != L'\\') expected += L'\\';
   expected.append(path, separator + 1);
-  const std::wstring reached = FinalPath(file);
+  const std::wstring reached = ResolvedPath(file);
   if (reached.empty()) return GetLastError();
   const bool same =
       CompareStringOrdinal(reached.data(), static_cast<int>(reached.size()), expected.data(),
