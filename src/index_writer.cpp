@@ -68,7 +68,7 @@ void WriteIndexFile(const IndexLines& lines, const std::string& folder,
                     const std::string& index_name, FileSystem& files) {
   const std::string path = folder + index_name;
   SystemResult<TemporaryFile> created =
-      files.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name));
+      files.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name), path);
   if (!created.ok()) RaiseCannotCreate(path, created.error(), files);
   if (!created.value().file.is_open()) return RewriteInPlace(lines, path, files);
   // Declared before the file, so that the file is closed before it is removed.

@@ -332,7 +332,8 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   const std::string others = folder / "others.html";
   WriteDocument(others, "x", kMarch2009);
   ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
-  SystemResult<TemporaryFile> next = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  SystemResult<TemporaryFile> next =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
   ASSERT_TRUE(next.ok());
   const SystemResult<void> refused = platform.PrepareReplacement(others, next.value().file);
   ASSERT_FALSE(refused.ok());
@@ -346,13 +347,15 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   FileSystem& platform = SystemPlatform().files;
   const std::string index = folder / "index.html";
   WriteDocument(index, "old", kMarch2009);
-  SystemResult<TemporaryFile> created = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  SystemResult<TemporaryFile> created =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
   ASSERT_TRUE(created.ok()) << created.error().code;
   ASSERT_TRUE(created.value().file.is_open());
   const std::string temporary = created.value().path;
   FileHandle& file = created.value().file;
   EXPECT_EQ(temporary.size(), (folder / ".index.html.tmp.").size() + kTemporaryTagLength);
-  SystemResult<TemporaryFile> second = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  SystemResult<TemporaryFile> second =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
   ASSERT_TRUE(second.ok());
   const std::string other = second.value().path;
   EXPECT_NE(other, temporary);
@@ -384,7 +387,8 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   symlink("index.html", (folder / "link.html").c_str());
   mkfifo((folder / "fifo.html").c_str(), 0644);
   link(index.c_str(), (folder / "second.html").c_str());
-  SystemResult<TemporaryFile> next = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  SystemResult<TemporaryFile> next =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
   ASSERT_TRUE(next.ok());
   const FileHandle& next_file = next.value().file;
   EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "dir.html", next_file)), EISDIR);
@@ -394,7 +398,9 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "missing.html", next_file)), 0);
   EXPECT_TRUE(next.value().file.Close().ok());
   // A folder that is missing is no folder closed to new files.
-  EXPECT_EQ(ErrorCode(platform.CreateTemporaryFile(folder / "missing/.x.tmp.")), ENOENT);
+  EXPECT_EQ(
+      ErrorCode(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", folder / "missing/x")),
+      ENOENT);
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST(Win32Platform, NamesTheProgramAndItsErrors) {
       std::string(base) + "pageindex-read-only-" + std::to_string(GetCurrentProcessId());
   CloseHandle(CreateFileA(read_only.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_READONLY, nullptr));
-  SystemResult<TemporaryFile> next = platform.files.CreateTemporaryFile(read_only + ".tmp.");
+  SystemResult<TemporaryFile> next = platform.files.CreateTemporaryFile(read_only + ".tmp.", "");
   ASSERT_TRUE(next.ok() && next.value().file.is_open());
   const SystemResult<void> refused =
       platform.files.PrepareReplacement(read_only, next.value().file);
