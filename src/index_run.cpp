@@ -1,5 +1,8 @@
 #include "index_run.h"
 
+#include <utility>
+#include <vector>
+
 #include "entry_list.h"
 #include "failures.h"
 #include "folder_scan.h"
@@ -22,14 +25,29 @@ void RunIndex(const Platform& platform, std::string_view date_separator) {
   const std::string temporary_prefix = TemporaryNamePrefix(index_name);
 
   // Scan and enter. The old index stays in place for readers while the folder is read;
-  // whatever stands under its name is never listed.
+  // whatever stands under its name is never listed. In a folder that ignores case it may
+  // stand under another spelling (copied from Windows, left by a run of PageIndex.exe),
+  // which not every file system tells by the file's number: names that differ from the
+  // index's only in case are held back until the scan shows which kind of folder it is.
   EntryList entries;
+  std::vector<std::pair<std::string, PackedFileTime>> other_spellings;
+  bool own_spelling_listed = false;
   const std::vector<std::string> temporaries =
       ScanFolder(platform.files, folder, temporary_prefix, [&](const FoundFile& file) {
-        if (!syntax.is_same_name(file.name, index_name)) {
+        if (syntax.is_same_name(file.name, index_name)) {
+          own_spelling_listed = true;
+        } else if (IsSameIgnoringAsciiCase(file.name, index_name)) {
+          other_spellings.emplace_back(file.name, file.time);
+        } else {
           entries.AddFile(file.name, file.time);
         }
       });
+  // Where the index's own spelling is listed, or a look-up of it finds nothing, the folder
+  // tells case apart and those names are documents; otherwise they are the index.
+  if (!other_spellings.empty() &&
+      (own_spelling_listed || !platform.files.Exists(folder + index_name))) {
+    for (const auto& [name, time] : other_spellings) entries.AddFile(name, time);
+  }
   // What killed runs left behind; a run still writing its own keeps it.
   for (const std::string& name : temporaries) {
     if (IsTemporaryName(name, temporary_prefix)) platform.files.RemoveLeftover(folder + name);

@@ -68,7 +68,7 @@ void WriteIndexFile(const IndexLines& lines, const std::string& folder,
                     const std::string& index_name, FileSystem& files) {
   const std::string path = folder + index_name;
   SystemResult<NewTemporaryFile> created =
-      files.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name));
+      files.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name), path);
   if (!created.ok()) RaiseCannotCreate(path, created.error());
   auto* const made = std::get_if<TemporaryFile>(&created.value());
   if (made == nullptr) return RewriteInPlace(lines, path, files);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "path_rules.h"
 #include "platform/path_syntax.h"
 #include "platform/platform.h"
 #include "platform/temporary_tag.h"
@@ -49,6 +50,7 @@ class FakePlatform : public Process, public FileSystem, public Locale {
  public:
   std::string executable_path = NativePath("/docs/pageindex");
   std::vector<FakeEntry> folder;
+  bool ignores_case = false;            // the folder takes names differing in ASCII case for one
   int open_error = 0;                   // OpenFolder fails with this code
   int break_off_after = -1;             // the listing fails after this many entries...
   int break_off_error = 5;              // ...with this code
@@ -66,7 +68,7 @@ class FakePlatform : public Process, public FileSystem, public Locale {
 
   // "remove P", "open P", "close listing", "create P", "create temporary P", "write N",
   // "prepare P", "sync", "replace T P", "sync replacement P", "remove leftover P",
-  // "close file", "describe console", "wait for key N"
+  // "close file", "describe console", "wait for key N", "look up P"
   std::vector<std::string> calls;
   std::map<std::string, std::string> files;  // contents of the files created
   std::string standard_error;
@@ -112,7 +114,8 @@ class FakePlatform : public Process, public FileSystem, public Locale {
   }
 
   // Temporary files are named with the tag "000000000000", made of bytes of 0.
-  SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
+  SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix,
+                                                     const std::string&) override {
     calls.push_back("create temporary " + path_prefix);
     if (folder_closed) return NewTemporaryFile(ClosedFolder{});
     if (temporary_error != 0) return FakeFailure(temporary_error);
@@ -163,6 +166,22 @@ class FakePlatform : public Process, public FileSystem, public Locale {
   void RemoveFile(const std::string& path) override {
     calls.push_back("remove " + path);
     files.erase(path);
+  }
+
+  // A look-up finds the files made and the entries of the folder, named exactly or,
+  // where `ignores_case` is set, under any spelling of ASCII letters.
+  bool Exists(const std::string& path) override {
+    calls.push_back("look up " + path);
+    const auto same = [&](std::string_view a, std::string_view b) {
+      return ignores_case ? IsSameIgnoringAsciiCase(a, b) : a == b;
+    };
+    for (const auto& [name, contents] : files) {
+      if (same(name, path)) return true;
+    }
+    for (const FakeEntry& entry : folder) {
+      if (same(NativePath("/docs/") + entry.name, path)) return true;
+    }
+    return false;
   }
 
   // Locale

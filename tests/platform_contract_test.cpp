@@ -199,13 +199,14 @@ TEST(FileSystemContract, CreateIndexFileMakesAMissingFile) {
 TEST(FileSystemContract, CreateTemporaryFileTellsAFolderClosedToNewFilesFromAFailure) {
   FileSystem& files = SystemPlatform().files;
   const SystemResult<NewTemporaryFile> closed =
-      files.CreateTemporaryFile(Fixture("closed/.index.html.tmp."));
+      files.CreateTemporaryFile(Fixture("closed/.index.html.tmp."), Fixture("closed/index.html"));
   ASSERT_TRUE(closed.ok()) << closed.error().Text();
   EXPECT_TRUE(std::holds_alternative<ClosedFolder>(closed.value()));
 
   TempFolder folder;
-  const SystemResult<NewTemporaryFile> missing = files.CreateTemporaryFile(
-      folder.path() + Separator() + "missing" + Separator() + ".index.html.tmp.");
+  const std::string missing_folder = folder.path() + Separator() + "missing" + Separator();
+  const SystemResult<NewTemporaryFile> missing =
+      files.CreateTemporaryFile(missing_folder + ".index.html.tmp.", missing_folder + "index.html");
   ASSERT_FALSE(missing.ok()) << "a missing folder is no folder closed to new files";
   EXPECT_FALSE(missing.error().Text().empty());
 }
@@ -214,8 +215,8 @@ TEST(FileSystemContract, TemporaryFilesAreNewEachTimeAndKeptWhileOpen) {
   TempFolder folder;
   FileSystem& files = SystemPlatform().files;
   const std::string prefix = folder / ".index.html.tmp.";
-  SystemResult<NewTemporaryFile> first = files.CreateTemporaryFile(prefix);
-  SystemResult<NewTemporaryFile> second = files.CreateTemporaryFile(prefix);
+  SystemResult<NewTemporaryFile> first = files.CreateTemporaryFile(prefix, folder / "index.html");
+  SystemResult<NewTemporaryFile> second = files.CreateTemporaryFile(prefix, folder / "index.html");
   ASSERT_TRUE(first.ok() && second.ok());
   ASSERT_TRUE(std::holds_alternative<TemporaryFile>(first.value()));
   ASSERT_TRUE(std::holds_alternative<TemporaryFile>(second.value()));
@@ -243,7 +244,8 @@ TEST(FileSystemContract, ATemporaryFileReplacesTheUsersOwnIndexOrWhatIsNoIndex) 
   TempFolder folder;
   FileSystem& files = SystemPlatform().files;
   WriteDocument(folder / "index.html", "old", kMarch2009);
-  SystemResult<NewTemporaryFile> created = files.CreateTemporaryFile(folder / ".index.html.tmp.");
+  SystemResult<NewTemporaryFile> created =
+      files.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
   ASSERT_TRUE(created.ok() && std::holds_alternative<TemporaryFile>(created.value()));
   TemporaryFile& temporary = std::get<TemporaryFile>(created.value());
   EXPECT_TRUE(files.WriteToFile(temporary.file, "new", 3).ok());
@@ -278,6 +280,21 @@ TEST(FileSystemContract, ATemporaryFileReplacesTheUsersOwnIndexOrWhatIsNoIndex) 
   EXPECT_FALSE(Exists(temporary.path));
   files.RemoveFile(folder / "index.html");
   EXPECT_FALSE(Exists(folder / "index.html"));
+}
+
+TEST(FileSystemContract, ExistsFindsAnEntryOfAnyKind) {
+  TempFolder folder;
+  WriteDocument(folder / "file.html", "x", kMarch2009);
+  MakeFolder(folder / "folder.html");
+  const std::pair<std::string, bool> cases[] = {
+      {folder / "file.html", true},
+      {folder / "folder.html", true},
+      {Fixture("closed/link.html"), true},
+      {folder / "missing.html", false},
+  };
+  for (const auto& [path, exists] : cases) {
+    EXPECT_EQ(SystemPlatform().files.Exists(path), exists) << path;
+  }
 }
 
 TEST(LocaleContract, CollationKeysIgnoreCaseAndReadNamesAsUtf8) {

@@ -335,7 +335,8 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   const std::string others = folder / "others.html";
   WriteDocument(others, "x", kMarch2009);
   ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
-  SystemResult<NewTemporaryFile> next = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  SystemResult<NewTemporaryFile> next =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
   ASSERT_TRUE(next.ok() && std::holds_alternative<TemporaryFile>(next.value()));
   const SystemResult<void> refused =
       platform.PrepareReplacement(others, std::get<TemporaryFile>(next.value()).file);
@@ -349,13 +350,14 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   const std::string index = folder / "index.html";
   WriteDocument(index, "old", kMarch2009);
   SystemResult<NewTemporaryFile> created =
-      platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
   ASSERT_TRUE(created.ok()) << created.error().code;
   ASSERT_TRUE(std::holds_alternative<TemporaryFile>(created.value()));
   const std::string temporary = std::get<TemporaryFile>(created.value()).path;
   FileHandle& file = std::get<TemporaryFile>(created.value()).file;
   EXPECT_EQ(temporary.size(), (folder / ".index.html.tmp.").size() + kTemporaryTagLength);
-  SystemResult<NewTemporaryFile> second = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  SystemResult<NewTemporaryFile> second =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
   ASSERT_TRUE(second.ok() && std::holds_alternative<TemporaryFile>(second.value()));
   const std::string other = std::get<TemporaryFile>(second.value()).path;
   EXPECT_NE(other, temporary);
@@ -387,7 +389,8 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   symlink("index.html", (folder / "link.html").c_str());
   mkfifo((folder / "fifo.html").c_str(), 0644);
   link(index.c_str(), (folder / "second.html").c_str());
-  SystemResult<NewTemporaryFile> next = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  SystemResult<NewTemporaryFile> next =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
   ASSERT_TRUE(next.ok() && std::holds_alternative<TemporaryFile>(next.value()));
   FileHandle& next_file = std::get<TemporaryFile>(next.value()).file;
   EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "dir.html", next_file)), EISDIR);
@@ -397,7 +400,9 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "missing.html", next_file)), 0);
   EXPECT_TRUE(next_file.Close().ok());
   // A folder that is missing is no folder closed to new files.
-  EXPECT_EQ(ErrorCode(platform.CreateTemporaryFile(folder / "missing/.x.tmp.")), ENOENT);
+  EXPECT_EQ(
+      ErrorCode(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", folder / "missing/x")),
+      ENOENT);
 }
 
 }  // namespace

@@ -138,8 +138,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (child == 0) {
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
+    // Nothing the run leaves behind (a FUSE daemon) may hold the pipes open but through
+    // its standard output and error.
+    for (const int end : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(end);
     const int no_input = open("/dev/null", O_RDONLY);
     dup2(no_input, STDIN_FILENO);
     if (chdir(working_folder.c_str()) != 0) _exit(126);

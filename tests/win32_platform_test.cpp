@@ -188,7 +188,7 @@ TEST(Win32Platform, NamesTheProgramAndItsErrors) {
       std::string(base) + "pageindex-read-only-" + std::to_string(GetCurrentProcessId());
   CloseHandle(CreateFileA(read_only.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_READONLY, nullptr));
-  SystemResult<NewTemporaryFile> next = platform.files.CreateTemporaryFile(read_only + ".tmp.");
+  SystemResult<NewTemporaryFile> next = platform.files.CreateTemporaryFile(read_only + ".tmp.", "");
   ASSERT_TRUE(next.ok() && std::holds_alternative<TemporaryFile>(next.value()));
   TemporaryFile& temporary = std::get<TemporaryFile>(next.value());
   const SystemResult<void> refused = platform.files.PrepareReplacement(read_only, temporary.file);

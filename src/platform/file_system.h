@@ -116,10 +116,12 @@ class FileSystem {
   // file the system cannot tell these of, is refused unchanged.
   virtual SystemResult<FileHandle> CreateIndexFile(const std::string& path) = 0;
   // Creates a new file named `path_prefix` followed by a random tag (MakeTemporaryTag),
-  // never following a link, for writing, with the permissions a plain new file gets.
-  // While it is open, RemoveLeftover leaves it alone. Gives ClosedFolder when the folder
-  // takes no new file (no permission, read-only); an error for any other refusal.
-  virtual SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix) = 0;
+  // never following a link, for writing, to replace the file at `replaced`: on Linux with
+  // that file's permission bits (less the umask), where none stands with those of a plain
+  // new file. While it is open, RemoveLeftover leaves it alone. Gives ClosedFolder when the
+  // folder takes no new file (no permission, read-only); an error for any other refusal.
+  virtual SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix,
+                                                             const std::string& replaced) = 0;
   // Writes all `size` bytes to `file`; an error when that fails or stops short.
   virtual SystemResult<void> WriteToFile(const FileHandle& file, const char* data,
                                          std::size_t size) = 0;
@@ -146,6 +148,9 @@ class FileSystem {
   virtual void RemoveLeftover(const std::string& path) = 0;
   // Removes the named file if it can; whether it did is not reported.
   virtual void RemoveFile(const std::string& path) = 0;
+  // True when a look-up of `path` finds an entry of any kind; false when it finds none or
+  // cannot tell. A folder that ignores case finds it under any spelling.
+  virtual bool Exists(const std::string& path) = 0;
 
  private:
   friend class FileHandle;

@@ -629,7 +629,9 @@ class Win32FileSystem final : public FileSystem {
     return Own(std::move(file));
   }
 
-  SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
+  // The old index's settings are all carried by PrepareReplacement.
+  SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix,
+                                                     const std::string&) override {
     for (;;) {
       std::string path = path_prefix + RandomTag();
       // Shared for deletion so that the file can be renamed while it is open; other
@@ -739,6 +741,10 @@ class Win32FileSystem final : public FileSystem {
   }
 
   void RemoveFile(const std::string& path) override { DeleteFileW(SystemPath(path).c_str()); }
+
+  bool Exists(const std::string& path) override {
+    return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
 
  private:
   FileHandle Own(Handle file) {
