@@ -182,30 +182,6 @@ TEST(FaultInjection, ASettingTheSystemRefusesIsPassedOver) {
   }
 }
 
-TEST(FaultInjection, AnIndexMadePrivateWhileARunWritesIsNeverReplacedByAMoreOpenOne) {
-  ASSERT_EQ(geteuid(), 0u) << "an immutable file needs root";
-  TempFolder folder;
-  TempFolder logs;
-  const std::string program = InstallProgram(folder);
-  const std::string index = folder / "pageindex.html";
-  WriteDocument(folder / "doc.html", "x", kMarch2009);
-  WriteDocument(index, "old index", kMarch2009);
-  chmod(index.c_str(), 0644);
-  // The new index, made with the old one's bits, is being written when the old one is
-  // made private; its bits can then not be narrowed (it is made immutable).
-  const RunResult result =
-      RunShell(WhilePaused("write:when=1", logs / "trace", program,
-                           "chmod 600 pageindex.html && chattr +i .pageindex.html.tmp.*"),
-               folder.path());
-  RunShell("chattr -i .pageindex.html.tmp.*", folder.path());
-  ExpectReport(result, "EFCreateError",
-               "Cannot create file \"" + index + "\". Operation not permitted.");
-  EXPECT_EQ(ReadWholeFile(index), "old index");
-  struct stat status {};
-  ASSERT_EQ(stat(index.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0600u);
-}
-
 TEST(FaultInjection, NoSettingIsChangedWhereTheOldIndexHasTheNewOnesAlready) {
   TempFolder folder;
   TempFolder logs;

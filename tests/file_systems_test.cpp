@@ -79,6 +79,8 @@ class MountedFileSystem {
   MountedFileSystem& operator=(const MountedFileSystem&) = delete;
 
   bool mounted() const { return mounted_; }
+  // The scratch folder the mount commands ran in, which holds what a view shows.
+  const TempFolder& scratch() const { return scratch_; }
   // A fresh folder `name` on the file system, holding the built program.
   std::string NewFolder(const std::string& name) {
     const std::string folder = point_ / name;
@@ -274,6 +276,35 @@ TEST(FileSystems, EveryFileSystemKeepsTheSamePromises) {
     ExpectAnOldIndexUnderAnotherCase(disk, kind);
     ExpectOverlappingRunsToSucceed(disk, kind);
   }
+}
+
+TEST(FileSystems, AnIndexMadePrivateWhileARunWritesIsNeverReplacedByAMoreOpenOne) {
+  ASSERT_EQ(geteuid(), 0u) << "FUSE needs root";
+  // A view that denies chmod, its attributes never cached, so that the run sees the
+  // change made beneath it at once.
+  const Kind view = {"bindfs --chmod-deny",
+                     "mkdir below && bindfs --chmod-deny -o attr_timeout=0,entry_timeout=0 below "
+                     "\"$point\"",
+                     "", false, false};
+  MountedFileSystem disk(view);
+  ASSERT_TRUE(disk.mounted());
+  const std::string folder = disk.NewFolder("private");
+  const std::string index = folder + "/pageindex.html";
+  ASSERT_TRUE(MakeDocument(folder + "/doc.html", kMarch2009));
+  ASSERT_TRUE(MakeDocument(index, kMarch2009));
+  TempFolder logs;
+  // The new index is written with the old one's bits, 0644, when the old one is made
+  // private beneath the view (at the run's second look at the index path; the first gave
+  // those bits): the view cannot narrow the new one's.
+  const RunResult result =
+      RunShell(WhilePaused("newfstatat:when=2", logs / "trace", "-P '" + index + "' ./pageindex",
+                           "chmod 600 '" + (disk.scratch() / "below/private/pageindex.html") + "'"),
+               folder);
+  ExpectReport(result, "EFCreateError",
+               "Cannot create file \"" + index + "\". Operation not permitted.");
+  EXPECT_EQ(ReadWholeFile(index), "x");
+  EXPECT_EQ(Mode(index), 0600u);
+  EXPECT_EQ(Temporaries(folder), 0);
 }
 
 }  // namespace

@@ -553,7 +553,8 @@ class PosixLocale final : public Locale {
   std::vector<char> encoded_;
 };
 
-// How often the old index is looked at while other runs keep replacing it.
+// How often the old index is looked at, or a new file made, while other runs keep
+// replacing the index.
 constexpr int kLooksAtTheOldIndex = 16;
 
 class PosixFileSystem final : public FileSystem {
@@ -585,14 +586,19 @@ class PosixFileSystem final : public FileSystem {
   SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix,
                                                      const std::string& replaced) override {
     const mode_t mode = ModeToReplace(replaced);
+    int missed = 0;
     for (;;) {
       std::string path = path_prefix + RandomTag();
       // A name planted by another user is neither followed nor opened.
       Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
       if (!file.is_open()) {
         if (errno == EEXIST) continue;
-        if (errno == EACCES || errno == EPERM || errno == EROFS)
+        // A FUSE daemon may lose track of the folder for a moment while other runs rename
+        // in it (fusefat answers ENOENT); a folder that is gone stays gone.
+        if (errno == ENOENT && ++missed < kLooksAtTheOldIndex) continue;
+        if (errno == EACCES || errno == EPERM || errno == EROFS) {
           return NewTemporaryFile(ClosedFolder{});
+        }
         return LastFailure();
       }
       // The lock tells other runs that the file is in use. One of them may have taken
