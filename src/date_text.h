@@ -25,9 +25,14 @@ struct SortKey {
 // The longest date separator as the page writes it: a numeric character reference.
 inline constexpr std::size_t kLongestDateSeparator = 10;
 
+// The length of a display date whose separator is `separator_length` bytes long.
+constexpr std::size_t DisplayDateLength(std::size_t separator_length) {
+  return 8 + 2 * separator_length;
+}
+
 // "dd/mm/yyyy" with the date separator in place of each "/" (8 bytes when there is none).
 struct DisplayDate {
-  std::array<char, 8 + 2 * kLongestDateSeparator> text;
+  std::array<char, DisplayDateLength(kLongestDateSeparator)> text;
   std::size_t length;
 };
 

@@ -1,6 +1,7 @@
 #include "folder_scan.h"
 
 #include <memory>
+#include <variant>
 
 #include "failures.h"
 
@@ -21,18 +22,21 @@ std::vector<std::string> ScanFolder(FileSystem& files, const std::string& progra
   FolderListing& listing = *opened.value();
   std::vector<std::string> temporaries;
   for (;;) {
-    FolderEntry entry;
-    const SystemResult<bool> next = listing.Next(entry);
-    if (!next.ok() && !entry.name.empty()) {
-      RaiseSystemFailure<EOSError>(
-          "Cannot examine \"" + program_folder + std::string(entry.name) + "\"", next.error());
+    const ListingStep step = listing.Next();
+    if (const auto* failure = std::get_if<ListingFailure>(&step)) {
+      if (failure->entry) {
+        RaiseSystemFailure<EOSError>(
+            "Cannot examine \"" + program_folder + std::string(*failure->entry) + "\"",
+            failure->error);
+      }
+      RaiseSystemFailure<EOSError>(cannot_list, failure->error);
     }
-    if (!next.ok()) RaiseSystemFailure<EOSError>(cannot_list, next.error());
-    if (!next.value()) return temporaries;
-    if (entry.unexamined) {
-      temporaries.emplace_back(entry.name);
-    } else if (entry.kind == EntryKind::kFile && !entry.hidden) {
-      found({entry.name, entry.time});
+    const auto* entry = std::get_if<FolderEntry>(&step);
+    if (entry == nullptr) return temporaries;
+    if (entry->unexamined) {
+      temporaries.emplace_back(entry->name);
+    } else if (entry->kind == EntryKind::kFile && !entry->hidden) {
+      found({entry->name, entry->time});
     }
   }
 }

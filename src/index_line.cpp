@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "date_text.h"
 #include "link_markup.h"
 
 namespace {
@@ -40,7 +41,8 @@ char* WriteDisplayDate(const SortKey& key, std::string_view separator, char* out
 
 std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_separator,
                              Locale& locale) {
-  return 8 + 2 * date_separator.size() + kLinkOpening.size() + RestOfLineLength(entry, locale);
+  return DisplayDateLength(date_separator.size()) + kLinkOpening.size() +
+         RestOfLineLength(entry, locale);
 }
 
 char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, Locale& locale,

@@ -1,6 +1,7 @@
 #include "index_writer.h"
 
 #include <memory>
+#include <variant>
 
 #include "failures.h"
 #include "path_rules.h"
@@ -29,9 +30,8 @@ class RemovedUnlessKept {
 // it names no file, as a full disk or a lost write concerns the run, not one name.
 [[noreturn]] void RaiseWriteError() { Raise<EWriteError>("Stream write error"); }
 
-[[noreturn]] void RaiseCannotCreate(const std::string& path, const SystemError& error,
-                                    FileSystem& files) {
-  RaiseSystemFailure<EFCreateError>("Cannot create file \"" + files.FullPath(path) + "\"", error);
+[[noreturn]] void RaiseCannotCreate(const std::string& path, const SystemError& error) {
+  RaiseSystemFailure<EFCreateError>("Cannot create file \"" + path + "\"", error);
 }
 
 // Writes the lines to `file` in one write, each followed by CR LF.
@@ -55,7 +55,7 @@ void WriteLines(const IndexLines& lines, const FileHandle& file, FileSystem& fil
 // temporary file can be made beside it.
 void RewriteInPlace(const IndexLines& lines, const std::string& path, FileSystem& files) {
   SystemResult<FileHandle> created = files.CreateIndexFile(path);
-  if (!created.ok()) RaiseCannotCreate(path, created.error(), files);
+  if (!created.ok()) RaiseCannotCreate(path, created.error());
   FileHandle& file = created.value();
   WriteLines(lines, file, files);
   // Network file systems and quotas may report lost writes only here.
@@ -67,23 +67,24 @@ void RewriteInPlace(const IndexLines& lines, const std::string& path, FileSystem
 void WriteIndexFile(const IndexLines& lines, const std::string& folder,
                     const std::string& index_name, FileSystem& files) {
   const std::string path = folder + index_name;
-  SystemResult<TemporaryFile> created =
-      files.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name));
-  if (!created.ok()) RaiseCannotCreate(path, created.error(), files);
-  if (!created.value().file.is_open()) return RewriteInPlace(lines, path, files);
+  SystemResult<NewTemporaryFile> created =
+      files.CreateTemporaryFile(folder + TemporaryNamePrefix(index_name), path);
+  if (!created.ok()) RaiseCannotCreate(path, created.error());
+  auto* const made = std::get_if<TemporaryFile>(&created.value());
+  if (made == nullptr) return RewriteInPlace(lines, path, files);
   // Declared before the file, so that the file is closed before it is removed.
-  RemovedUnlessKept temporary(files, created.value().path);
-  const FileHandle file = std::move(created.value().file);
+  RemovedUnlessKept temporary(files, made->path);
+  const FileHandle file = std::move(made->file);
   WriteLines(lines, file, files);
   if (const SystemResult<void> refusal = files.PrepareReplacement(path, file); !refusal.ok()) {
-    RaiseCannotCreate(path, refusal.error(), files);
+    RaiseCannotCreate(path, refusal.error());
   }
   // A file renamed before its data and settings are on the storage may come back empty
   // or unreadable after a power cut, with the old index gone.
   if (!files.SyncFile(file).ok()) RaiseWriteError();
   if (const SystemResult<void> replaced = files.ReplaceFile(temporary.path(), path);
       !replaced.ok()) {
-    RaiseCannotCreate(path, replaced.error(), files);
+    RaiseCannotCreate(path, replaced.error());
   }
   temporary.Keep();
   // Without this a power cut may bring the old index back after the run said it succeeded.

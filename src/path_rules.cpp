@@ -1,5 +1,7 @@
 #include "path_rules.h"
 
+#include <algorithm>
+
 namespace {
 
 // The longest name a folder entry may have, in bytes.
@@ -52,4 +54,12 @@ std::string TemporaryNamePrefix(std::string_view index_name) {
 
 bool IsTemporaryName(std::string_view name, std::string_view prefix) {
   return name.starts_with(prefix) && IsTemporaryTag(name.substr(prefix.size()));
+}
+
+bool IsSameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }

@@ -28,3 +28,7 @@ std::string TemporaryNamePrefix(std::string_view index_name);
 // True when `name` is a temporary file name that starts with `prefix`: the prefix and
 // a tag (see IsTemporaryTag).
 bool IsTemporaryName(std::string_view name, std::string_view prefix);
+
+// True when `a` and `b` differ at most in the case of ASCII letters: names that every
+// file system ignoring case (FAT, exFAT, NTFS, a casefold folder) takes for one entry.
+bool IsSameIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(DateTimeValue, ConvertsValidTimesAndNamesTheFirstInvalidField) {
+TEST(DateText, ConvertsValidTimesAndNamesTheFirstInvalidField) {
   struct Case {
     PackedFileTime time;
     double expected;  // 0 when the conversion fails
@@ -96,7 +96,7 @@ TEST(DateText, RoundsToWholeMillisecondsBeforeTakingFields) {
   EXPECT_EQ(Text(RenderSortKey(29221.0 + 2.0 / 86400.0 - 1e-10)), "19800101000002");
 }
 
-TEST(DateSeparator, IsOneByteNoneOrSlash) {
+TEST(DateText, IsOneByteNoneOrSlash) {
   struct Case {
     std::optional<std::string> setting;
     std::string expected;
@@ -111,7 +111,7 @@ TEST(DateSeparator, IsOneByteNoneOrSlash) {
   }
 }
 
-TEST(IndexEntry, TheDateSeparatorIsWrittenLikeANameCharacter) {
+TEST(DateText, TheDateSeparatorIsWrittenLikeANameCharacter) {
   const std::pair<char, std::string> cases[] = {{'/', "05/03/2009"},
                                                 {'.', "05.03.2009"},
                                                 {'\0', "05032009"},

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(FailureClasses, HaveTheirBases) {
+TEST(Failures, HaveTheirBases) {
   EXPECT_THROW(Raise<EFCreateError>(""), EFileStreamError);
   EXPECT_THROW(Raise<EFCreateError>(""), EStreamError);
   EXPECT_THROW(Raise<EWriteError>(""), EFilerError);
@@ -22,7 +22,7 @@ TEST(FailureClasses, HaveTheirBases) {
   }
 }
 
-TEST(ErrorText, LosesTrailingBlanksControlsAndFullStops) {
+TEST(Failures, LosesTrailingBlanksControlsAndFullStops) {
   EXPECT_EQ(TrimErrorText("Access is denied.\r\n"), "Access is denied");
   EXPECT_EQ(TrimErrorText("Permission denied"), "Permission denied");
   EXPECT_EQ(TrimErrorText("a. . \t"), "a");

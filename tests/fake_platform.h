@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "path_rules.h"
 #include "platform/path_syntax.h"
 #include "platform/platform.h"
 #include "platform/temporary_tag.h"
@@ -49,6 +50,7 @@ class FakePlatform : public Process, public FileSystem, public Locale {
  public:
   std::string executable_path = NativePath("/docs/pageindex");
   std::vector<FakeEntry> folder;
+  bool ignores_case = false;            // the folder takes names differing in ASCII case for one
   int open_error = 0;                   // OpenFolder fails with this code
   int break_off_after = -1;             // the listing fails after this many entries...
   int break_off_error = 5;              // ...with this code
@@ -66,7 +68,7 @@ class FakePlatform : public Process, public FileSystem, public Locale {
 
   // "remove P", "open P", "close listing", "create P", "create temporary P", "write N",
   // "prepare P", "sync", "replace T P", "sync replacement P", "remove leftover P",
-  // "close file", "describe console", "wait for key N"
+  // "close file", "describe console", "wait for key N", "look up P"
   std::vector<std::string> calls;
   std::map<std::string, std::string> files;  // contents of the files created
   std::string standard_error;
@@ -112,14 +114,15 @@ class FakePlatform : public Process, public FileSystem, public Locale {
   }
 
   // Temporary files are named with the tag "000000000000", made of bytes of 0.
-  SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
+  SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix,
+                                                     const std::string&) override {
     calls.push_back("create temporary " + path_prefix);
-    if (folder_closed) return TemporaryFile{};
+    if (folder_closed) return NewTemporaryFile(ClosedFolder{});
     if (temporary_error != 0) return FakeFailure(temporary_error);
     const std::string path = path_prefix + MakeTemporaryTag({});
     files[path].clear();
     open_path_ = path;
-    return TemporaryFile{FileHandle(*this, 8), path};
+    return NewTemporaryFile(TemporaryFile{FileHandle(*this, 8), path});
   }
 
   SystemResult<void> WriteToFile(const FileHandle&, const char* data, std::size_t size) override {
@@ -165,7 +168,21 @@ class FakePlatform : public Process, public FileSystem, public Locale {
     files.erase(path);
   }
 
-  std::string FullPath(const std::string& path) override { return path; }
+  // A look-up finds the files made and the entries of the folder, named exactly or,
+  // where `ignores_case` is set, under any spelling of ASCII letters.
+  bool Exists(const std::string& path) override {
+    calls.push_back("look up " + path);
+    const auto same = [&](std::string_view a, std::string_view b) {
+      return ignores_case ? IsSameIgnoringAsciiCase(a, b) : a == b;
+    };
+    for (const auto& [name, contents] : files) {
+      if (same(name, path)) return true;
+    }
+    for (const FakeEntry& entry : folder) {
+      if (same(NativePath("/docs/") + entry.name, path)) return true;
+    }
+    return false;
+  }
 
   // Locale
   std::optional<std::string> DateSeparatorSetting() override { return date_separator_setting; }
@@ -189,22 +206,23 @@ class FakePlatform : public Process, public FileSystem, public Locale {
     Listing(FakePlatform& platform, std::string_view also_starting)
         : platform_(platform), also_starting_(also_starting) {}
     ~Listing() override { platform_.calls.push_back("close listing"); }
-    SystemResult<bool> Next(FolderEntry& entry) override {
+    ListingStep Next() override {
       if (platform_.break_off_after == static_cast<int>(next_)) {
-        return FakeFailure(platform_.break_off_error);
+        return ListingFailure{FakeFailure(platform_.break_off_error), std::nullopt};
       }
-      if (next_ == platform_.folder.size()) return false;
+      if (next_ == platform_.folder.size()) return ListingEnd{};
       const FakeEntry& fake = platform_.folder[next_++];
+      FolderEntry entry;
       entry.name = fake.name;
       if (!also_starting_.empty() && fake.name.starts_with(also_starting_)) {
         entry.unexamined = true;
-        return true;
+        return entry;
       }
-      if (fake.error != 0) return FakeFailure(fake.error);
+      if (fake.error != 0) return ListingFailure{FakeFailure(fake.error), entry.name};
       entry.time = fake.time;
       entry.kind = fake.kind;
       entry.hidden = fake.hidden;
-      return true;
+      return entry;
     }
 
    private:

@@ -155,6 +155,54 @@ TEST(FaultInjection, AFailedSyncOfTheFolderIsReported) {
 // Each look at a file that a run takes (its own program, the documents, its temporary
 // file, the old index) fails in turn: the run succeeds with the new index or fails with
 // the old one, and leaves no temporary file either way.
+TEST(FaultInjection, ASettingTheSystemRefusesIsPassedOver) {
+  if (RanAgainAsRoot()) return;  // giving the old index the web server's group
+  TempFolder logs;
+  for (const char* error : {"EPERM", "EACCES", "ENOSYS", "EOPNOTSUPP", "EINVAL", "EROFS"}) {
+    TempFolder folder;
+    const std::string program = InstallProgram(folder);
+    const std::string index = folder / "pageindex.html";
+    WriteDocument(folder / "doc.html", "x", kMarch2009);
+    WriteDocument(index, "old index", kMarch2009);
+    chown(index.c_str(), 0, 33);
+    chmod(index.c_str(), 0640);
+    // Under a tight umask the new index needs the old one's group and wider bits, which
+    // the system refuses: it is left less open than the old one.
+    const RunResult result =
+        RunShell("umask 077; " + Traced(std::string("-e inject=fchown,fchmod:error=") + error,
+                                        logs / "trace", program),
+                 folder.path());
+    EXPECT_EQ(result.exit_status, 0) << error << ": " << result.err;
+    EXPECT_EQ(ReadWholeFile(index), Line("05/03/2009", "doc.html")) << error;
+    struct stat status = {};
+    ASSERT_EQ(stat(index.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << error;
+    EXPECT_EQ(status.st_gid, 0u) << error;
+    EXPECT_EQ(Temporaries(folder.path()), 0) << error;
+  }
+}
+
+TEST(FaultInjection, NoSettingIsChangedWhereTheOldIndexHasTheNewOnesAlready) {
+  TempFolder folder;
+  TempFolder logs;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "doc.html", "x", kMarch2009);
+  WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+  chmod((folder / "pageindex.html").c_str(), 0640);
+  // Made with the old index's bits, the new index needs no change a file system might refuse.
+  const RunResult result =
+      RunShell("umask 022; " + Traced("-e trace=fchown,fchmod,fsetxattr,fremovexattr -e "
+                                      "inject=fchown,fchmod,fsetxattr,fremovexattr:error=ENOSYS",
+                                      logs / "trace", program),
+               folder.path());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const std::string trace = ReadWholeFile(logs / "trace");
+  EXPECT_EQ(trace.find("ENOSYS"), std::string::npos) << trace;
+  struct stat status = {};
+  ASSERT_EQ(stat((folder / "pageindex.html").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
 TEST(FaultInjection, AFailedLookAtAnyFileLeavesOneWholeIndexAndNoTemporaryFile) {
   TempFolder folder;
   TempFolder elsewhere;

@@ -13,7 +13,7 @@ std::ptrdiff_t Closes(const FakePlatform& platform) {
   return std::count(platform.calls.begin(), platform.calls.end(), "close file");
 }
 
-TEST(FileHandle, ClosesItsFileOnceWhereverItEnds) {
+TEST(FileSystem, ClosesItsFileOnceWhereverItEnds) {
   FakePlatform platform;
   {
     SystemResult<FileHandle> created = platform.CreateIndexFile("/docs/a.html");
@@ -35,7 +35,7 @@ TEST(FileHandle, ClosesItsFileOnceWhereverItEnds) {
   EXPECT_EQ(Closes(platform), 2);
 }
 
-TEST(FileHandle, AFailedCloseIsReportedAndTheFileIsClosedAnyway) {
+TEST(FileSystem, AFailedCloseIsReportedAndTheFileIsClosedAnyway) {
   FakePlatform platform;
   platform.close_fails = true;
   SystemResult<FileHandle> created = platform.CreateIndexFile("/docs/a.html");

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(IndexEntry, IsTheDateAndALinkToTheName) {
+TEST(IndexLine, IsTheDateAndALinkToTheName) {
   EXPECT_EQ(
       Listed({{"report 2009.html", Packed(2009, 3, 5, 7, 4, 2)}}),
       std::vector<std::string>{"05/03/2009 <a href=\"report 2009.html\">report 2009.html</a><br>"});
@@ -25,7 +25,7 @@ class Latin1Platform : public FakePlatform {
   }
 };
 
-TEST(IndexEntry, NamesAreReadInThePlatformsCharacterSetBeyondAscii) {
+TEST(IndexLine, NamesAreReadInThePlatformsCharacterSetBeyondAscii) {
   Latin1Platform platform;
   platform.date_separator_setting = "\xB7";
   const std::string separator = ReadDateSeparator(platform);
@@ -43,6 +43,6 @@ TEST(IndexEntry, NamesAreReadInThePlatformsCharacterSetBeyondAscii) {
   EXPECT_EQ(platform.reads, 2 + 2 * 2);
 }
 
-TEST(OutputList, IsEmptyWithoutFiles) { EXPECT_TRUE(Listed({}).empty()); }
+TEST(IndexLine, IsEmptyWithoutFiles) { EXPECT_TRUE(Listed({}).empty()); }
 
 }  // namespace

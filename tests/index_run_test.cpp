@@ -44,6 +44,46 @@ TEST(IndexRun, NeverListsTheIndexAndRemovesOnlyTemporaryFilesOfItsOwn) {
             platform.calls.end());
 }
 
+TEST(IndexRun, NeverListsTheIndexUnderAnotherSpellingYetListsDocumentsThatDifferInCase) {
+  struct Case {
+    const char* note;
+    bool ignores_case;
+    std::vector<std::string> names;  // besides doc.html
+    const char* listed;              // the other documents listed where case counts, "" none
+    bool looks_up;                   // whether the index path is looked up
+  };
+  const Case cases[] = {
+      {"an old index under another spelling", true, {"PAGEINDEX.HTML"}, "", true},
+      {"a document differing in case, no index", false, {"PAGEINDEX.HTML"}, "PAGEINDEX.HTML", true},
+      {"a document differing in case beside the index",
+       false,
+       {"pageindex.html", "PageIndex.Html"},
+       "PageIndex.Html",
+       false},
+      {"the index under its own spelling", true, {"pageindex.html"}, "", false},
+  };
+  // Windows itself takes names that differ in case for one.
+  const bool system_ignores_case = NativePathSyntax().is_same_name("a.html", "A.HTML");
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.ignores_case = c.ignores_case;
+    platform.folder = {{"doc.html", Packed(2001, 2, 3)}};
+    for (const std::string& name : c.names) platform.folder.push_back({name, Packed(2030, 1, 1)});
+    RunIndex(platform, "/");
+    std::string expected;
+    if (*c.listed != '\0' && !system_ignores_case) {
+      expected =
+          std::string("01/01/2030 <a href=\"") + c.listed + "\">" + c.listed + "</a><br>\r\n";
+    }
+    expected += "03/02/2001 <a href=\"doc.html\">doc.html</a><br>\r\n";
+    EXPECT_EQ(platform.files[NativePath("/docs/pageindex.html")], expected) << c.note;
+    const bool looked_up =
+        std::find(platform.calls.begin(), platform.calls.end(),
+                  "look up " + NativePath("/docs/pageindex.html")) != platform.calls.end();
+    EXPECT_EQ(looked_up, c.looks_up && !system_ignores_case) << c.note;
+  }
+}
+
 TEST(IndexRun, ListsTheDocumentsNewestFirst) {
   FakePlatform platform;
   platform.folder = {{"old.html", Packed(2001, 2, 3)},

@@ -26,7 +26,7 @@ void ExpectEntries(std::span<const EntryCase> cases) {
   }
 }
 
-TEST(IndexEntry, NamesThatCouldBreakThePageAreEscaped) {
+TEST(LinkMarkup, NamesThatCouldBreakThePageAreEscaped) {
   const EntryCase cases[] = {
       {"<img src=x onerror=alert(1)>.html", "&lt;img src=x onerror=alert(1)&gt;.html",
        "&lt;img src=x onerror=alert(1)&gt;.html"},
@@ -43,7 +43,7 @@ TEST(IndexEntry, NamesThatCouldBreakThePageAreEscaped) {
   ExpectEntries(cases);
 }
 
-TEST(IndexEntry, IsAsciiWhateverTheName) {
+TEST(LinkMarkup, IsAsciiWhateverTheName) {
   // The target keeps the name's bytes; the text shows its characters (UTF-8 under
   // the fake platform), each byte that starts none as U+FFFD.
   const EntryCase cases[] = {

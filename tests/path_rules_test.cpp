@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(ProgramFolder, EndsAtTheLastDelimiter) {
+TEST(PathRules, EndsAtTheLastDelimiter) {
   struct Case {
     const PathSyntax* syntax;
     std::string path;
@@ -31,7 +31,7 @@ TEST(ProgramFolder, EndsAtTheLastDelimiter) {
   }
 }
 
-TEST(IndexFilePath, ReplacesTheExtensionOfTheLastComponent) {
+TEST(PathRules, ReplacesTheExtensionOfTheLastComponent) {
   struct Case {
     const PathSyntax* syntax;
     std::string executable;
@@ -57,7 +57,7 @@ TEST(IndexFilePath, ReplacesTheExtensionOfTheLastComponent) {
   }
 }
 
-TEST(TemporaryName, IsHiddenNeverAnIndexAndFitsTheLongestName) {
+TEST(PathRules, IsHiddenNeverAnIndexAndFitsTheLongestName) {
   EXPECT_EQ(TemporaryNamePrefix("pageindex.html"), ".pageindex.html.tmp.");
   const std::string longest(250, 'n');
   EXPECT_EQ(TemporaryNamePrefix(longest + ".html").size() + kTemporaryTagLength, 255u);

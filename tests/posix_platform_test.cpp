@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <map>
+#include <variant>
 
 #include "error_codes.h"
 #include "fake_platform.h"
@@ -59,14 +60,16 @@ std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
     ADD_FAILURE() << "cannot open " << folder.path() << ": error " << listing.error().code;
     return entries;
   }
-  FolderEntry entry;
-  SystemResult<bool> next = false;
-  while ((next = listing.value()->Next(entry)).ok() && next.value()) {
-    entries[std::string(entry.name)] = entry;
-    if (names != nullptr) names->emplace_back(entry.name);
+  for (;;) {
+    const ListingStep step = listing.value()->Next();
+    if (const auto* failure = std::get_if<ListingFailure>(&step)) {
+      ADD_FAILURE() << "listing failed: error " << failure->error.code;
+    }
+    const auto* entry = std::get_if<FolderEntry>(&step);
+    if (entry == nullptr) return entries;
+    entries[std::string(entry->name)] = *entry;
+    if (names != nullptr) names->emplace_back(entry->name);
   }
-  EXPECT_TRUE(next.ok()) << next.error().code;
-  return entries;
 }
 
 // What the listing says an entry is: "file", "folder" or "other", "hidden " before it.
@@ -340,9 +343,11 @@ TEST(PosixFiles, AnotherUsersIndexIsRefusedInTheSystemsWords) {
   const std::string others = folder / "others.html";
   WriteDocument(others, "x", kMarch2009);
   ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
-  SystemResult<TemporaryFile> next = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
-  ASSERT_TRUE(next.ok());
-  const SystemResult<void> refused = platform.PrepareReplacement(others, next.value().file);
+  SystemResult<NewTemporaryFile> next =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
+  ASSERT_TRUE(next.ok() && std::holds_alternative<TemporaryFile>(next.value()));
+  const SystemResult<void> refused =
+      platform.PrepareReplacement(others, std::get<TemporaryFile>(next.value()).file);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().Text(), "Permission denied");
 }
@@ -352,17 +357,19 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   FileSystem& platform = SystemPlatform().files;
   const std::string index = folder / "index.html";
   WriteDocument(index, "old", kMarch2009);
-  SystemResult<TemporaryFile> created = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
+  SystemResult<NewTemporaryFile> created =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
   ASSERT_TRUE(created.ok()) << created.error().code;
-  ASSERT_TRUE(created.value().file.is_open());
-  const std::string temporary = created.value().path;
-  FileHandle& file = created.value().file;
+  ASSERT_TRUE(std::holds_alternative<TemporaryFile>(created.value()));
+  const std::string temporary = std::get<TemporaryFile>(created.value()).path;
+  FileHandle& file = std::get<TemporaryFile>(created.value()).file;
   EXPECT_EQ(temporary.size(), (folder / ".index.html.tmp.").size() + kTemporaryTagLength);
-  SystemResult<TemporaryFile> second = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
-  ASSERT_TRUE(second.ok());
-  const std::string other = second.value().path;
+  SystemResult<NewTemporaryFile> second =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
+  ASSERT_TRUE(second.ok() && std::holds_alternative<TemporaryFile>(second.value()));
+  const std::string other = std::get<TemporaryFile>(second.value()).path;
   EXPECT_NE(other, temporary);
-  EXPECT_TRUE(second.value().file.Close().ok());
+  EXPECT_TRUE(std::get<TemporaryFile>(second.value()).file.Close().ok());
   // Another run's clean-up leaves an open temporary file alone, not a closed one.
   platform.RemoveLeftover(temporary);
   platform.RemoveLeftover(other);
@@ -390,17 +397,20 @@ TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   symlink("index.html", (folder / "link.html").c_str());
   mkfifo((folder / "fifo.html").c_str(), 0644);
   link(index.c_str(), (folder / "second.html").c_str());
-  SystemResult<TemporaryFile> next = platform.CreateTemporaryFile(folder / ".index.html.tmp.");
-  ASSERT_TRUE(next.ok());
-  const FileHandle& next_file = next.value().file;
+  SystemResult<NewTemporaryFile> next =
+      platform.CreateTemporaryFile(folder / ".index.html.tmp.", folder / "index.html");
+  ASSERT_TRUE(next.ok() && std::holds_alternative<TemporaryFile>(next.value()));
+  FileHandle& next_file = std::get<TemporaryFile>(next.value()).file;
   EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "dir.html", next_file)), EISDIR);
   EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "link.html", next_file)), ELOOP);
   EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "fifo.html", next_file)), EPERM);
   EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "second.html", next_file)), 0);
   EXPECT_EQ(ErrorCode(platform.PrepareReplacement(folder / "missing.html", next_file)), 0);
-  EXPECT_TRUE(next.value().file.Close().ok());
+  EXPECT_TRUE(next_file.Close().ok());
   // A folder that is missing is no folder closed to new files.
-  EXPECT_EQ(ErrorCode(platform.CreateTemporaryFile(folder / "missing/.x.tmp.")), ENOENT);
+  EXPECT_EQ(
+      ErrorCode(platform.CreateTemporaryFile(folder / "missing/.x.tmp.", folder / "missing/x")),
+      ENOENT);
 }
 
 }  // namespace

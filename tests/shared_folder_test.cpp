@@ -132,11 +132,12 @@ TEST_F(SharedFolder, ALinkPlantedRightBeforeTheReplaceIsNeverFollowed) {
     chmod(folder_.path().c_str(), c.folder_mode);
     std::filesystem::remove(log);
     const std::string before = Look(c.target);
-    // The run pauses at its look at the index path, right before the replace; the
-    // other user plants the link in that moment.
+    // The run pauses at its second look at the index path (the first gives the new
+    // index's permission bits), right before the replace; the other user plants the link
+    // in that moment.
     const RunResult result = RunShell(
-        // -P leads the command so that only the look at the index path pauses.
-        WhilePaused("newfstatat", log,
+        // -P leads the command so that only the looks at the index path count.
+        WhilePaused("newfstatat:when=2", log,
                     "-P '" + index + "' " + (c.runner == 0 ? "" : As(c.runner)) + program_,
                     As(kOther) + "ln -s '" + c.target + "' pageindex.html"),
         folder_.path());

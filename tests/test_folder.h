@@ -39,6 +39,17 @@ void WriteDocument(const std::string& path, std::string_view contents, std::int6
 // Writes a document `name` in `folder` that the system counts as hidden: on Linux its
 // name gets a leading ".", on Windows the file gets the hidden attribute.
 void WriteHiddenDocument(const TempFolder& folder, const std::string& name, std::int64_t time);
+// The name under which WriteHiddenDocument writes `name`.
+std::string HiddenName(const std::string& name);
+// The system's folder separator: "/" on Linux, "\\" on Windows.
+std::string Separator();
+// A path of the machine the tests run on (a Linux path) as the system names it: itself on
+// Linux, through drive Z: under Wine.
+std::string HostPath(const std::string& host_path);
+// Makes `link` a symbolic link of the system's own making to the file `target`: on
+// Windows a reparse point, which the user may make in developer mode. Returns "" or why
+// the system makes none.
+std::string MakeSymbolicLink(const std::string& target, const std::string& link);
 // Makes `path` and the folders it is in that do not exist yet; returns it.
 std::string MakeFolder(const std::string& path);
 // Whether anything is at `path`.

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -51,8 +53,19 @@ void WriteDocument(const std::string& path, std::string_view contents, std::int6
 }
 
 void WriteHiddenDocument(const TempFolder& folder, const std::string& name, std::int64_t time) {
-  WriteDocument(folder / ("." + name), "x", time);
+  WriteDocument(folder / HiddenName(name), "x", time);
 }
+
+std::string HiddenName(const std::string& name) { return "." + name; }
+
+std::string MakeSymbolicLink(const std::string& target, const std::string& link) {
+  if (symlink(target.c_str(), link.c_str()) != 0) return std::strerror(errno);
+  return {};
+}
+
+std::string Separator() { return "/"; }
+
+std::string HostPath(const std::string& host_path) { return host_path; }
 
 std::string MakeFolder(const std::string& path) {
   std::error_code error;
@@ -126,8 +139,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (child == 0) {
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
+    // Nothing the run leaves behind (a FUSE daemon) may hold the pipes open but through
+    // its standard output and error.
+    for (const int end : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(end);
     const int no_input = open("/dev/null", O_RDONLY);
     dup2(no_input, STDIN_FILENO);
     if (chdir(working_folder.c_str()) != 0) _exit(126);

@@ -111,6 +111,29 @@ void WriteHiddenDocument(const TempFolder& folder, const std::string& name, std:
   EXPECT_TRUE(SetFileAttributesW(SystemPath(folder / name).c_str(), FILE_ATTRIBUTE_HIDDEN)) << name;
 }
 
+std::string HiddenName(const std::string& name) { return name; }
+
+std::string MakeSymbolicLink(const std::string& target, const std::string& link) {
+  constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  if (!CreateSymbolicLinkW(SystemPath(link).c_str(), SystemPath(target).c_str(),
+                           kAllowUnprivileged)) {
+    return "CreateSymbolicLinkW failed: error " + std::to_string(GetLastError());
+  }
+  const DWORD attributes = GetFileAttributesW(SystemPath(link).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return "Wine cannot show it: CreateSymbolicLinkW succeeds but makes no reparse point";
+  }
+  return {};
+}
+
+std::string Separator() { return "\\"; }
+
+std::string HostPath(const std::string& host_path) {
+  std::string path = "Z:" + host_path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
 std::string MakeFolder(const std::string& path) {
   for (std::size_t end = path.find('\\', 3); end != std::string::npos;
        end = path.find('\\', end + 1)) {

@@ -245,46 +245,60 @@ TEST(WholeIndex, AFullDiskIsReportedAndTheOldIndexStays) {
   EXPECT_EQ(Temporaries(folder.path()), 0);
 }
 
-// EXT4_IOC_SHUTDOWN and its flag that drops what the journal has not yet written.
+// The shutdown request of ext4 and xfs (EXT4_IOC_SHUTDOWN, XFS_IOC_GOINGDOWN), and its
+// flag that drops what the journal has not yet written.
 constexpr unsigned long kShutDown = _IOR('X', 125, std::uint32_t);
 constexpr std::uint32_t kWithoutLogFlush = 2;
 
 TEST(WholeIndex, ASuccessfulRunsIndexSurvivesAPowerCut) {
   if (RanAgainAsRoot()) return;  // loop devices and mounts
-  TempFolder images;
-  const std::string image = images / "disk.ext4";
-  ASSERT_EQ(
-      RunShell("truncate -s 32M '" + image + "' && mkfs.ext4 -q -F '" + image + "'", images.path())
-          .exit_status,
-      0);
-  const RunResult attached = RunShell("losetup -f --show '" + image + "'", images.path());
-  ASSERT_EQ(attached.exit_status, 0) << attached.err;
-  const std::string device = attached.out.substr(0, attached.out.find('\n'));
-  {
-    // Without auto_da_alloc, as most other file systems behave: a file written and
-    // renamed without a sync may reach the disk empty.
-    Mount disk(device, "ext4", "noauto_da_alloc");
-    const TempFolder& folder = disk.folder();
-    const std::string program = InstallProgram(folder);
-    WriteDocuments(folder, 200);
-    ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
-    sync();
-    WriteDocument(folder / "newest.html", "x", kMarch2009 + 1000);
-    ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
-    const std::string new_index = ReadWholeFile(folder / "pageindex.html");
+  struct Case {
+    const char* type;
+    const char* make;  // makes the file system in the image "disk"
+    const char* size;
+    // Without auto_da_alloc ext4 behaves as most other file systems do: a file written
+    // and renamed without a sync may reach the disk empty. On xfs the new name is kept
+    // only by the folder's sync.
+    const char* options;
+  };
+  const Case cases[] = {
+      {"ext4", "mkfs.ext4 -q -F disk", "32M", "noauto_da_alloc"},
+      {"xfs", "mkfs.xfs -q disk", "300M", ""},
+  };
+  for (const Case& c : cases) {
+    TempFolder images;
+    ASSERT_EQ(RunShell(std::string("truncate -s ") + c.size + " disk && " + c.make, images.path())
+                  .exit_status,
+              0)
+        << c.type;
+    const RunResult attached = RunShell("losetup -f --show disk", images.path());
+    ASSERT_EQ(attached.exit_status, 0) << attached.err;
+    const std::string device = attached.out.substr(0, attached.out.find('\n'));
+    {
+      Mount disk(device, c.type, c.options);
+      const TempFolder& folder = disk.folder();
+      const std::string program = InstallProgram(folder);
+      WriteDocuments(folder, 200);
+      ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+      sync();
+      WriteDocument(folder / "newest.html", "x", kMarch2009 + 1000);
+      ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+      const std::string new_index = ReadWholeFile(folder / "pageindex.html");
 
-    // The power goes right after the run.
-    const int root = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
-    std::uint32_t flags = kWithoutLogFlush;
-    ASSERT_EQ(ioctl(root, kShutDown, &flags), 0) << std::strerror(errno);
-    close(root);
-    disk.Unmount();
-    disk.Remount();
-    const std::string after = ReadWholeFile(folder / "pageindex.html");
-    EXPECT_TRUE(after == new_index) << after.size() << " bytes of " << new_index.size();
-    EXPECT_EQ(Temporaries(folder.path()), 0);
+      // The power goes right after the run.
+      const int root = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+      std::uint32_t flags = kWithoutLogFlush;
+      ASSERT_EQ(ioctl(root, kShutDown, &flags), 0) << c.type << ": " << std::strerror(errno);
+      close(root);
+      disk.Unmount();
+      disk.Remount();
+      const std::string after = ReadWholeFile(folder / "pageindex.html");
+      EXPECT_TRUE(after == new_index)
+          << c.type << ": " << after.size() << " bytes of " << new_index.size();
+      EXPECT_EQ(Temporaries(folder.path()), 0) << c.type;
+    }
+    RunShell("losetup -d '" + device + "'", images.path());
   }
-  RunShell("losetup -d '" + device + "'", images.path());
 }
 
 }  // namespace

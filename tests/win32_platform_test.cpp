@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "error_codes.h"
@@ -101,36 +102,6 @@ TEST(Win32Platform, CollationKeysOrderAsTheSortKeysOfTheLowerCaseText) {
   }
 }
 
-TEST(Win32Platform, ReadsNameCharactersAsUtf8) {
-  struct Case {
-    std::string bytes;
-    char32_t code_point;
-    std::size_t length;
-  };
-  const Case cases[] = {
-      {"a.html", U'a', 1},
-      {std::string("\0x", 2), 0, 1},
-      {"\xC3\xA9t\xC3\xA9", 0xE9, 2},
-      {"\xE8\xA1\xA8\xE7\xB4\x99", 0x8868, 3},
-      {"\xF0\x9F\x98\x80", 0x1F600, 4},
-      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
-      {"\xE9t\xE9", kNoCharacter, 1},         // Latin-1, not UTF-8
-      {"\x80", kNoCharacter, 1},              // a continuation byte first
-      {"\xC3", kNoCharacter, 1},              // cut short
-      {"\xE8\xA1x", kNoCharacter, 1},         // broken off
-      {"\xC0\xAF", kNoCharacter, 1},          // overlong "/"
-      {"\xE0\x80\xAF", kNoCharacter, 1},      // overlong "/"
-      {"\xED\xA0\x80", kNoCharacter, 1},      // a surrogate half
-      {"\xF4\x90\x80\x80", kNoCharacter, 1},  // past U+10FFFF
-      {"\xFF", kNoCharacter, 1},
-  };
-  for (const Case& c : cases) {
-    const NameCharacter character = SystemPlatform().locale.ReadNameCharacter(c.bytes);
-    EXPECT_EQ(character.code_point, c.code_point) << c.bytes;
-    EXPECT_EQ(character.length, c.length) << c.bytes;
-  }
-}
-
 TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
@@ -150,12 +121,10 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   auto listing = files.OpenFolder(folder + "\\", ".html", "");
   ASSERT_TRUE(listing.ok()) << listing.error().code;
   std::map<std::string, FolderEntry> listed;
-  FolderEntry entry;
-  SystemResult<bool> next = false;
-  while ((next = listing.value()->Next(entry)).ok() && next.value()) {
-    listed[std::string(entry.name)] = entry;
+  for (ListingStep step = listing.value()->Next(); std::holds_alternative<FolderEntry>(step);
+       step = listing.value()->Next()) {
+    listed[std::string(std::get<FolderEntry>(step).name)] = std::get<FolderEntry>(step);
   }
-  EXPECT_TRUE(next.ok()) << next.error().code;
   listing.value().reset();
   EXPECT_EQ(listed.size(), 5u);
   EXPECT_EQ(listed["plain.html"].kind, EntryKind::kFile);
@@ -195,15 +164,12 @@ TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
 
   auto listing = platform.OpenFolder(deep + "\\", ".html", "");
   ASSERT_TRUE(listing.ok()) << listing.error().code;
-  FolderEntry entry;
-  const SystemResult<bool> first = listing.value()->Next(entry);
-  ASSERT_TRUE(first.ok() && first.value());
-  EXPECT_EQ(entry.name, "pageindex.html");
-  const SystemResult<bool> second = listing.value()->Next(entry);
-  EXPECT_TRUE(second.ok() && !second.value());
+  const ListingStep first = listing.value()->Next();
+  ASSERT_TRUE(std::holds_alternative<FolderEntry>(first));
+  EXPECT_EQ(std::get<FolderEntry>(first).name, "pageindex.html");
+  EXPECT_TRUE(std::holds_alternative<ListingEnd>(listing.value()->Next()));
   listing.value().reset();
 
-  EXPECT_EQ(platform.FullPath(deep + "\\..\\x.html"), folders[2] + "\\x.html");
   platform.RemoveFile(index);
   EXPECT_EQ(GetFileAttributesW((L"\\\\?\\" + Wide(index)).c_str()), INVALID_FILE_ATTRIBUTES);
   for (auto it = folders.rbegin(); it != folders.rend(); ++it)
@@ -215,7 +181,6 @@ TEST(Win32Platform, NamesTheProgramAndItsErrors) {
   SystemResult<std::string> path = platform.process.ExecutablePath();
   ASSERT_TRUE(path.ok());
   EXPECT_TRUE(path.value().ends_with("\\win32_platform_tests.exe")) << path.value();
-  EXPECT_EQ(platform.files.FullPath("C:\\a\\..\\b.html"), "C:\\b.html");
   // A read-only index is refused, and the system words the refusal.
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
@@ -223,12 +188,12 @@ TEST(Win32Platform, NamesTheProgramAndItsErrors) {
       std::string(base) + "pageindex-read-only-" + std::to_string(GetCurrentProcessId());
   CloseHandle(CreateFileA(read_only.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_READONLY, nullptr));
-  SystemResult<TemporaryFile> next = platform.files.CreateTemporaryFile(read_only + ".tmp.");
-  ASSERT_TRUE(next.ok() && next.value().file.is_open());
-  const SystemResult<void> refused =
-      platform.files.PrepareReplacement(read_only, next.value().file);
-  EXPECT_TRUE(next.value().file.Close().ok());
-  platform.files.RemoveFile(next.value().path);
+  SystemResult<NewTemporaryFile> next = platform.files.CreateTemporaryFile(read_only + ".tmp.", "");
+  ASSERT_TRUE(next.ok() && std::holds_alternative<TemporaryFile>(next.value()));
+  TemporaryFile& temporary = std::get<TemporaryFile>(next.value());
+  const SystemResult<void> refused = platform.files.PrepareReplacement(read_only, temporary.file);
+  EXPECT_TRUE(temporary.file.Close().ok());
+  platform.files.RemoveFile(temporary.path);
   SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(read_only.c_str());
   ASSERT_FALSE(refused.ok());

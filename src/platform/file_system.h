@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "packed_time.h"
 #include "platform/system_result.h"
@@ -30,15 +32,28 @@ struct FolderEntry {
   bool unexamined = false;
 };
 
+// The end of a folder listing: every matching entry was delivered.
+struct ListingEnd {};
+
+// A listing step that failed: the system's error, and the name of the entry that could
+// not be examined (valid until the listing's next step), or none when the listing itself
+// broke off.
+struct ListingFailure {
+  SystemError error;
+  std::optional<std::string_view> entry;
+};
+
+// What one step of a folder listing gives: the next entry, the end, or a failure.
+using ListingStep = std::variant<FolderEntry, ListingEnd, ListingFailure>;
+
 // An open enumeration of the entries of one folder that match a search pattern; the
 // enumeration ends with the object.
 class FolderListing {
  public:
   virtual ~FolderListing() = default;
-  // Fills `entry` with the next matching entry and gives true; false at the end. An
-  // error when the listing breaks off (`entry.name` is then left empty) or when the
-  // entry `entry.name` cannot be examined.
-  virtual SystemResult<bool> Next(FolderEntry& entry) = 0;
+  // The next matching entry; the end once all were delivered; a failure when the listing
+  // breaks off or an entry cannot be examined. Raises std::bad_alloc when memory runs out.
+  virtual ListingStep Next() = 0;
 };
 
 class FileSystem;
@@ -69,11 +84,18 @@ class FileHandle {
   std::intptr_t system_handle_ = 0;
 };
 
-// A new temporary file and its path; no file when the folder takes no new file.
+// A new temporary file and its path.
 struct TemporaryFile {
   FileHandle file;
   std::string path;
 };
+
+// Word that the folder takes no new file (no permission, read-only): no failure of the
+// run, whose index may still be rewritten in place.
+struct ClosedFolder {};
+
+// What an attempt at a new temporary file gives when the system refuses nothing.
+using NewTemporaryFile = std::variant<TemporaryFile, ClosedFolder>;
 
 // The files of the system, as the program reads and writes them.
 class FileSystem {
@@ -86,16 +108,20 @@ class FileSystem {
   virtual SystemResult<std::unique_ptr<FolderListing>> OpenFolder(
       const std::string& folder, std::string_view ending, std::string_view also_starting) = 0;
 
-  // Creates `path`, or truncates it if it exists, for exclusive reading and writing.
-  // Only a regular file of the user's own with no other link is truncated; whatever
-  // else stands at `path` (a symbolic link, FIFO, device, folder, another user's file)
-  // is refused unchanged.
+  // Creates `path`, or truncates it if it exists, for reading and writing (on Windows
+  // shared with no other open).
+  // Only a regular file of the user's own with no other link, reached through no link, is
+  // truncated; whatever else stands at `path` (a symbolic link, junction or other reparse
+  // point, FIFO, device, folder, a file with a second name, another user's file), or a
+  // file the system cannot tell these of, is refused unchanged.
   virtual SystemResult<FileHandle> CreateIndexFile(const std::string& path) = 0;
   // Creates a new file named `path_prefix` followed by a random tag (MakeTemporaryTag),
-  // never following a link, for writing, with the permissions a plain new file gets.
-  // While it is open, RemoveLeftover leaves it alone. Gives no file when the folder
-  // takes no new file (no permission, read-only).
-  virtual SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) = 0;
+  // never following a link, for writing, to replace the file at `replaced`: on Linux with
+  // that file's permission bits (less the umask), where none stands with those of a plain
+  // new file. While it is open, RemoveLeftover leaves it alone. Gives ClosedFolder when the
+  // folder takes no new file (no permission, read-only); an error for any other refusal.
+  virtual SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix,
+                                                             const std::string& replaced) = 0;
   // Writes all `size` bytes to `file`; an error when that fails or stops short.
   virtual SystemResult<void> WriteToFile(const FileHandle& file, const char* data,
                                          std::size_t size) = 0;
@@ -122,8 +148,9 @@ class FileSystem {
   virtual void RemoveLeftover(const std::string& path) = 0;
   // Removes the named file if it can; whether it did is not reported.
   virtual void RemoveFile(const std::string& path) = 0;
-  // The absolute form of `path`.
-  virtual std::string FullPath(const std::string& path) = 0;
+  // True when a look-up of `path` finds an entry of any kind; false when it finds none or
+  // cannot tell. A folder that ignores case finds it under any spelling.
+  virtual bool Exists(const std::string& path) = 0;
 
  private:
   friend class FileHandle;

@@ -27,7 +27,9 @@ class Locale {
   // A key for `text` under the locale's case-insensitive collation: keys compare
   // bytewise as the locale's sort transform of the case-folded texts (wcsxfrm,
   // LCMapStringW) orders them, one consistent order even where the locale's direct
-  // comparison is not; texts that differ only in case get equal keys.
+  // comparison is not; texts that differ only in case get equal keys. A text the system
+  // makes no key of (Windows) gets an empty key, which sorts before every other key.
+  // Raises std::bad_alloc when memory runs out.
   virtual std::string CollationKey(std::string_view text) = 0;
   // Reads the character that starts `bytes` (never empty) in the character set that
   // folder entry names are written in; kNoCharacter with length 1 when the first byte

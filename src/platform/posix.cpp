@@ -17,7 +17,9 @@
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -172,16 +174,30 @@ bool IsCarriedAttribute(std::string_view name) {
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 // True when a failed read or change of a setting means only that the file system or the
-// system's rules keep this user from carrying it over (ENOTSUP is EOPNOTSUPP on Linux),
-// which `sed -i` and `cp -p` pass over too.
-bool IsNotCarried(int error) { return error == ENOTSUP || error == EPERM || error == EACCES; }
+// system's rules keep this user from carrying it over, which `sed -i` and `cp -p` pass
+// over too: FUSE daemons answer ENOSYS or EINVAL for calls they lack, shared hosts deny
+// chmod with EPERM, a setting may lie on a read-only layer (ENOTSUP is EOPNOTSUPP on
+// Linux).
+bool IsNotCarried(int error) {
+  return error == ENOTSUP || error == EPERM || error == EACCES || error == ENOSYS ||
+         error == EINVAL || error == EROFS;
+}
+
+// True when a failed look at the old index means that it is gone from its path, renamed
+// over by another run; a file system that works by path forgets it (ENOENT), a network
+// one calls its handle stale.
+bool IsVanished(int error) { return error == ENOENT || error == ESTALE; }
 
 // Reads the names (when `name` is null) or the value of one extended attribute of the
-// file at `source` into `bytes`; returns 0 or the error code.
-int ReadAttribute(const std::string& source, const char* name, std::vector<char>& bytes) {
+// file at `source`, or of the open file `file` when `source` is empty, into `bytes`;
+// returns 0 or the error code.
+int ReadAttribute(const std::string& source, int file, const char* name, std::vector<char>& bytes) {
   const auto fetch = [&](char* into, std::size_t size) {
-    return name == nullptr ? listxattr(source.c_str(), into, size)
-                           : getxattr(source.c_str(), name, into, size);
+    if (!source.empty()) {
+      return name == nullptr ? listxattr(source.c_str(), into, size)
+                             : getxattr(source.c_str(), name, into, size);
+    }
+    return name == nullptr ? flistxattr(file, into, size) : fgetxattr(file, name, into, size);
   };
   for (;;) {
     const ssize_t size = fetch(nullptr, 0);
@@ -197,36 +213,90 @@ int ReadAttribute(const std::string& source, const char* name, std::vector<char>
   }
 }
 
-// Gives the file open as `to` the permission bits, group and extended attributes of the
-// file open as `from` (whose status is `status`); returns 0 or the error code of a
-// setting that could not be carried over for another reason than IsNotCarried.
-int CarrySettings(int from, const struct stat& status, int to) {
+// The settings of an old index that the new one takes over.
+struct OldSettings {
+  mode_t mode = 0;
+  gid_t group = 0;
+  std::vector<std::pair<std::string, std::vector<char>>> attributes;  // IsCarriedAttribute
+  bool has_acl = false;
+  std::vector<char> acl;  // the access ACL, when it has one
+};
+
+// Reads the settings of the file open as `from`, whose status is `status`. A setting the
+// file system does not tell (IsNotCarried) is left out: the new file keeps its own.
+SystemResult<OldSettings> ReadSettings(int from, const struct stat& status) {
   // `from` is opened for its name alone, which reads no attributes; its entry in /proc
   // leads to the very same file.
   const std::string source = "/proc/self/fd/" + std::to_string(from);
-  // A group the user is no member of stays the new file's, as with `sed -i`.
-  if (fchown(to, static_cast<uid_t>(-1), status.st_gid) != 0 && errno != EPERM) return errno;
+  OldSettings settings;
+  settings.mode = status.st_mode & 07777;
+  settings.group = status.st_gid;
   std::vector<char> names;
-  std::vector<char> value;
-  int error = ReadAttribute(source, nullptr, names);
-  if (error != 0 && !IsNotCarried(error)) return error;
+  int error = ReadAttribute(source, -1, nullptr, names);
+  if (error != 0 && !IsNotCarried(error)) return Failure(error);
   for (std::size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
     const char* name = &names[at];
     if (!IsCarriedAttribute(name)) continue;
-    const int got = ReadAttribute(source, name, value);
-    if (got == ENODATA || IsNotCarried(got)) continue;
-    if (got != 0) return got;
-    if (fsetxattr(to, name, value.data(), value.size(), 0) != 0 && !IsNotCarried(errno))
+    std::vector<char> value;
+    error = ReadAttribute(source, -1, name, value);
+    if (error == ENODATA || IsNotCarried(error)) continue;
+    if (error != 0) return Failure(error);
+    settings.attributes.emplace_back(name, std::move(value));
+  }
+  error = ReadAttribute(source, -1, kAccessAcl, settings.acl);
+  if (error != 0 && error != ENODATA && !IsNotCarried(error)) return Failure(error);
+  settings.has_acl = error == 0;
+  return settings;
+}
+
+// Gives the file open as `to` the settings of the old index where its own differ; each
+// call that would change nothing is left out, since some file systems refuse it all the
+// same. A setting the file system or the system does not let the runner set is passed
+// over, unless the new file would then be more open than the old one: 0 or the error code.
+int CarrySettings(const OldSettings& settings, int to) {
+  struct stat own = {};
+  if (fstat(to, &own) != 0) return errno;
+  // A group the user is no member of stays the new file's, as with `sed -i`.
+  if (own.st_gid != settings.group && fchown(to, static_cast<uid_t>(-1), settings.group) != 0 &&
+      !IsNotCarried(errno)) {
+    return errno;
+  }
+  std::vector<char> value;
+  for (const auto& [name, old_value] : settings.attributes) {
+    if (ReadAttribute("", to, name.c_str(), value) == 0 && value == old_value) continue;
+    if (fsetxattr(to, name.c_str(), old_value.data(), old_value.size(), 0) != 0 &&
+        !IsNotCarried(errno)) {
       return errno;
+    }
   }
   // After the attributes, which a user other than root sets only on a writable file.
-  if (fchmod(to, status.st_mode & 07777) != 0) return errno;
+  // The owner's write permission is no opening to others: the owner may always give it.
+  const mode_t mode = own.st_mode & 07777;
+  if (mode != settings.mode && fchmod(to, settings.mode) != 0 &&
+      (!IsNotCarried(errno) || (mode & ~settings.mode & ~mode_t{S_IWUSR}) != 0)) {
+    return errno;
+  }
   // After the mode, since the group's permission bits are the ACL's mask. An ACL that the
-  // new file took from the folder's default goes where the old index had none.
-  error = ReadAttribute(source, kAccessAcl, value);
-  if (error == 0 && fsetxattr(to, kAccessAcl, value.data(), value.size(), 0) != 0) error = errno;
-  if (error == ENODATA && fremovexattr(to, kAccessAcl) != 0) error = errno;
-  return error == 0 || error == ENODATA || IsNotCarried(error) ? 0 : error;
+  // new file took from the folder's default goes where the old index had none: left, it
+  // would open the new index to more users than the old one.
+  const bool has_acl = ReadAttribute("", to, kAccessAcl, value) == 0;
+  if (settings.has_acl && (!has_acl || value != settings.acl) &&
+      fsetxattr(to, kAccessAcl, settings.acl.data(), settings.acl.size(), 0) != 0 &&
+      !IsNotCarried(errno)) {
+    return errno;
+  }
+  if (!settings.has_acl && has_acl && fremovexattr(to, kAccessAcl) != 0) return errno;
+  return 0;
+}
+
+// The permission bits a new temporary file is made with to replace `path`: those of the
+// old index, so that no later change is needed for them, and never more open than it
+// (the umask may only narrow them). The owner may write it, to set its attributes; a
+// plain new file's where no regular file stands there.
+mode_t ModeToReplace(const std::string& path) {
+  struct stat old = {};
+  if (lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return 0666;
+  return (old.st_mode & 0777) | S_IWUSR;
 }
 
 // The folder that holds `path`.
@@ -257,34 +327,42 @@ std::string RandomTag() {
   return MakeTemporaryTag(bytes);
 }
 
+// Closes a folder stream of opendir.
+struct CloseFolderStream {
+  void operator()(DIR* stream) const { closedir(stream); }
+};
+
+// An open folder stream, owned from the call that opens it.
+using FolderStream = std::unique_ptr<DIR, CloseFolderStream>;
+
 // Lists the regular files of a folder whose names end in a given text (ASCII case
 // ignored), following symbolic links; entries that vanish, links that lead nowhere
 // and links into folders the user cannot search are passed over.
 class PosixFolderListing final : public FolderListing {
  public:
-  PosixFolderListing(DIR* folder, std::string ending, std::string also_starting)
-      : folder_(folder), ending_(std::move(ending)), also_starting_(std::move(also_starting)) {}
-  ~PosixFolderListing() override { closedir(folder_); }
-  PosixFolderListing(const PosixFolderListing&) = delete;
-  PosixFolderListing& operator=(const PosixFolderListing&) = delete;
+  PosixFolderListing(FolderStream folder, std::string ending, std::string also_starting)
+      : folder_(std::move(folder)),
+        ending_(std::move(ending)),
+        also_starting_(std::move(also_starting)) {}
 
-  SystemResult<bool> Next(FolderEntry& entry) override {
+  ListingStep Next() override {
     for (;;) {
       errno = 0;
-      const dirent* raw = readdir(folder_);
+      const dirent* raw = readdir(folder_.get());
       if (raw == nullptr) {
-        if (errno != 0) return LastFailure();
-        return false;
+        if (errno != 0) return ListingFailure{LastFailure(), std::nullopt};
+        return ListingEnd{};
       }
       const std::string_view name = raw->d_name;
       if (!also_starting_.empty() && name.starts_with(also_starting_)) {
+        FolderEntry entry;
         entry.name = name;
         entry.unexamined = true;
-        return true;
+        return entry;
       }
       if (!EndsWithIgnoringAsciiCase(name, ending_)) continue;
       struct stat status = {};
-      if (fstatat(dirfd(folder_), raw->d_name, &status, 0) != 0) {
+      if (fstatat(dirfd(folder_.get()), raw->d_name, &status, 0) != 0) {
         // Passing over an entry for any other reason would leave a document out of
         // the index unnoticed.
         const int error = errno;
@@ -293,9 +371,9 @@ class PosixFolderListing final : public FolderListing {
           continue;
         }
         if (error == ENOMEM) throw std::bad_alloc();
-        entry.name = name;
-        return Failure(error);
+        return ListingFailure{Failure(error), name};
       }
+      FolderEntry entry;
       entry.name = name;
       entry.kind = S_ISREG(status.st_mode)   ? EntryKind::kFile
                    : S_ISDIR(status.st_mode) ? EntryKind::kFolder
@@ -309,12 +387,12 @@ class PosixFolderListing final : public FolderListing {
         have_last_ = true;
       }
       entry.time = last_time_;
-      return true;
+      return entry;
     }
   }
 
  private:
-  DIR* folder_;
+  FolderStream folder_;
   std::string ending_;
   std::string also_starting_;
   bool have_last_ = false;
@@ -475,15 +553,19 @@ class PosixLocale final : public Locale {
   std::vector<char> encoded_;
 };
 
+// How often the old index is looked at, or a new file made, while other runs keep
+// replacing the index.
+constexpr int kLooksAtTheOldIndex = 16;
+
 class PosixFileSystem final : public FileSystem {
  public:
   SystemResult<std::unique_ptr<FolderListing>> OpenFolder(const std::string& folder,
                                                           std::string_view ending,
                                                           std::string_view also_starting) override {
-    DIR* handle = opendir(folder.empty() ? "." : folder.c_str());
-    if (handle == nullptr) return LastFailure();
+    FolderStream stream(opendir(folder.empty() ? "." : folder.c_str()));
+    if (stream == nullptr) return LastFailure();
     return std::unique_ptr<FolderListing>(std::make_unique<PosixFolderListing>(
-        handle, std::string(ending), std::string(also_starting)));
+        std::move(stream), std::string(ending), std::string(also_starting)));
   }
 
   SystemResult<FileHandle> CreateIndexFile(const std::string& path) override {
@@ -501,14 +583,22 @@ class PosixFileSystem final : public FileSystem {
     return FileHandle(*this, file.Release());
   }
 
-  SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
+  SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix,
+                                                     const std::string& replaced) override {
+    const mode_t mode = ModeToReplace(replaced);
+    int missed = 0;
     for (;;) {
       std::string path = path_prefix + RandomTag();
       // A name planted by another user is neither followed nor opened.
-      Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
       if (!file.is_open()) {
         if (errno == EEXIST) continue;
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return TemporaryFile{};
+        // A FUSE daemon may lose track of the folder for a moment while other runs rename
+        // in it (fusefat answers ENOENT); a folder that is gone stays gone.
+        if (errno == ENOENT && ++missed < kLooksAtTheOldIndex) continue;
+        if (errno == EACCES || errno == EPERM || errno == EROFS) {
+          return NewTemporaryFile(ClosedFolder{});
+        }
         return LastFailure();
       }
       // The lock tells other runs that the file is in use. One of them may have taken
@@ -522,7 +612,9 @@ class PosixFileSystem final : public FileSystem {
         unlink(path.c_str());
         return still.error();
       }
-      if (still.value()) return TemporaryFile{FileHandle(*this, file.Release()), std::move(path)};
+      if (still.value()) {
+        return NewTemporaryFile(TemporaryFile{FileHandle(*this, file.Release()), std::move(path)});
+      }
     }
   }
 
@@ -537,10 +629,13 @@ class PosixFileSystem final : public FileSystem {
   }
 
   SystemResult<void> PrepareReplacement(const std::string& path, const FileHandle& file) override {
-    for (;;) {
+    // What stands at the path may be renamed over by other runs while it is looked at;
+    // each look finds what stands there now.
+    for (int look = 0; look < kLooksAtTheOldIndex; ++look) {
       struct stat named = {};
       if (lstat(path.c_str(), &named) != 0) {
         if (errno == ENOENT) return {};
+        if (IsVanished(errno)) continue;
         return LastFailure();
       }
       // A file that another run replaces in this very moment may be seen with no link
@@ -551,17 +646,28 @@ class PosixFileSystem final : public FileSystem {
       // needs no permission and starts no device, should another one stand there now.
       const Descriptor old(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
       if (!old.is_open()) {
-        if (errno == ENOENT) continue;
+        if (IsVanished(errno)) continue;
         return LastFailure();
       }
       struct stat opened = {};
-      if (fstat(old.get(), &opened) != 0) return LastFailure();
+      if (fstat(old.get(), &opened) != 0) {
+        if (IsVanished(errno)) continue;
+        return LastFailure();
+      }
       if (!IsSameFile(named, opened)) continue;
-      if (const int error = CarrySettings(old.get(), opened, DescriptorOf(file)); error != 0) {
+      SystemResult<OldSettings> settings = ReadSettings(old.get(), opened);
+      if (!settings.ok()) {
+        if (IsVanished(settings.error().code)) continue;
+        return settings.error();
+      }
+      if (const int error = CarrySettings(settings.value(), DescriptorOf(file)); error != 0) {
         return Failure(error);
       }
       return {};
     }
+    // Other runs kept replacing the old index under every look: it is taken as gone, and
+    // the new one keeps the permission bits it was made with, those of an old index.
+    return {};
   }
 
   SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) override {
@@ -596,16 +702,9 @@ class PosixFileSystem final : public FileSystem {
 
   void RemoveFile(const std::string& path) override { unlink(path.c_str()); }
 
-  std::string FullPath(const std::string& path) override {
-    if (!path.empty() && path.front() == '/') return path;
-    std::vector<char> buffer(256);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) return path;
-      buffer.resize(buffer.size() * 2);
-    }
-    std::string full = buffer.data();
-    if (full.back() != '/') full += '/';
-    return full + path;
+  bool Exists(const std::string& path) override {
+    struct stat status = {};
+    return lstat(path.c_str(), &status) == 0;
   }
 
  private:

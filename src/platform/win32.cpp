@@ -8,6 +8,8 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -215,10 +217,9 @@ bool KeepsNoDescriptors(DWORD error) {
 // (with READ_CONTROL): its DACL, protected from inheritance or not as the old one is,
 // and its owner and group where the user may set them. Returns 0 or the error code of a
 // descriptor that could not be read or set; a file system that keeps none is no failure.
-// ADVAPI32 is loaded only here, to replace an old index; where it cannot be loaded, the
-// new file keeps the descriptor the folder gave it.
-DWORD CarryDescriptor(HANDLE old, HANDLE file) {
-  const SystemLibrary advapi32(L"advapi32.dll");
+// Where ADVAPI32 (`advapi32`) cannot be loaded, the new file keeps the descriptor the
+// folder gave it.
+DWORD CarryDescriptor(const SystemLibrary& advapi32, HANDLE old, HANDLE file) {
   using GetCall = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
   using SetCall = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
   const auto get_security = advapi32.Find<GetCall>("GetKernelObjectSecurity");
@@ -271,61 +272,186 @@ DWORD CarryDescriptor(HANDLE old, HANDLE file) {
   return KeepsNoDescriptors(error) ? 0 : error;
 }
 
+// The path of the file or folder open as `handle` on its volume, every link on the way
+// resolved; empty, with the error left for GetLastError, when the system cannot say.
+// (GetFinalPathNameByHandleW would name the volume too, but under Wine it fails on paths
+// longer than MAX_PATH.)
+std::wstring ResolvedPath(HANDLE handle) {
+  std::vector<BYTE> buffer(sizeof(FILE_NAME_INFO) + kLongestPath * sizeof(wchar_t));
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(),
+                                    static_cast<DWORD>(buffer.size()))) {
+    return {};
+  }
+  const auto* name = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+  return {name->FileName, name->FileNameLength / sizeof(wchar_t)};
+}
+
+// Whether the file open as `file`, asked for by the absolute path `path`, lies there under
+// its own name rather than at the end of a link: its resolved path must be its folder's
+// and its name. Returns 0 when it does, else the error code of the refusal.
+DWORD RefusalOfLink(HANDLE file, const std::wstring& path) {
+  const std::size_t separator = path.rfind(L'\\');
+  if (separator == std::wstring::npos) return ERROR_BAD_PATHNAME;
+  // A link on the way to the folder is no link to the index: the folder is resolved too.
+  const Handle folder(CreateFileW(path.substr(0, separator + 1).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder.is_open()) return GetLastError();
+  std::wstring expected = ResolvedPath(folder.get());
+  if (expected.empty()) return GetLastError();
+  if (expected.back() != L'\\') expected += L'\\';
+  expected.append(path, separator + 1);
+  const std::wstring reached = ResolvedPath(file);
+  if (reached.empty()) return GetLastError();
+  const bool same =
+      CompareStringOrdinal(reached.data(), static_cast<int>(reached.size()), expected.data(),
+                           static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+  return same ? 0 : ERROR_CANT_RESOLVE_FILENAME;
+}
+
+// Whether the file open as `file` (with READ_CONTROL) is the user's own: its owner is the
+// user, or the owner the user's new files get (on Windows an administrator's may be the
+// Administrators group). Returns 0 when it is, else the error code of the refusal; a file
+// system that keeps no owners has no other user's files. Where ADVAPI32 (`advapi32`)
+// cannot be loaded, nobody can tell, and the file is refused.
+DWORD RefusalOfOwner(const SystemLibrary& advapi32, HANDLE file) {
+  using GetSecurityCall =
+      BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
+  using GetOwnerCall = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, PSID*, LPBOOL);
+  using OpenTokenCall = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
+  using GetTokenCall = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
+  using EqualCall = BOOL(WINAPI*)(PSID, PSID);
+  const auto get_security = advapi32.Find<GetSecurityCall>("GetKernelObjectSecurity");
+  const auto get_owner = advapi32.Find<GetOwnerCall>("GetSecurityDescriptorOwner");
+  const auto open_token = advapi32.Find<OpenTokenCall>("OpenProcessToken");
+  const auto get_token = advapi32.Find<GetTokenCall>("GetTokenInformation");
+  const auto equal = advapi32.Find<EqualCall>("EqualSid");
+  if (get_security == nullptr || get_owner == nullptr || open_token == nullptr ||
+      get_token == nullptr || equal == nullptr) {
+    return ERROR_PROC_NOT_FOUND;
+  }
+  // Both reads ask for the size first, then fill a buffer of that size.
+  const auto read = [](auto&& call, std::vector<BYTE>& bytes) -> DWORD {
+    DWORD size = 0;
+    while (!call(bytes.data(), static_cast<DWORD>(bytes.size()), &size)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_INSUFFICIENT_BUFFER || size <= bytes.size()) return error;
+      bytes.resize(size);
+    }
+    return 0;
+  };
+  std::vector<BYTE> descriptor;
+  DWORD error = read(
+      [&](BYTE* into, DWORD size, DWORD* needed) {
+        return get_security(file, OWNER_SECURITY_INFORMATION, into, size, needed);
+      },
+      descriptor);
+  if (error != 0) return KeepsNoDescriptors(error) ? 0 : error;
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!get_owner(descriptor.data(), &owner, &defaulted)) return GetLastError();
+  if (owner == nullptr) return ERROR_INVALID_OWNER;
+  HANDLE opened = nullptr;
+  if (!open_token(GetCurrentProcess(), TOKEN_QUERY, &opened)) return GetLastError();
+  const Handle token(opened);
+  for (const TOKEN_INFORMATION_CLASS part : {TokenUser, TokenOwner}) {
+    std::vector<BYTE> information;
+    error = read([&](BYTE* into, DWORD size,
+                     DWORD* needed) { return get_token(token.get(), part, into, size, needed); },
+                 information);
+    if (error != 0) return error;
+    // Both structures start with the SID's pointer.
+    const PSID user = part == TokenUser
+                          ? reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid
+                          : reinterpret_cast<TOKEN_OWNER*>(information.data())->Owner;
+    if (equal(owner, user)) return 0;
+  }
+  return ERROR_ACCESS_DENIED;
+}
+
+// The error code under which the index file just opened as `file` (asked for as `path`)
+// is refused, or 0 when it is a file on disk of the user's own, with no other name and
+// reached through no link, and so may be cut.
+DWORD RefusalOfIndexFile(HANDLE file, const std::wstring& path) {
+  // NUL, CON, a named pipe: no file whose contents the index could be.
+  if (GetFileType(file) != FILE_TYPE_DISK) return ERROR_ACCESS_DENIED;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information)) return GetLastError();
+  // A symbolic link or junction, opened as itself.
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return ERROR_CANT_RESOLVE_FILENAME;
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_ACCESS_DENIED;
+  if (information.nNumberOfLinks != 1) return ERROR_TOO_MANY_LINKS;
+  // Wine shows a Unix symbolic link as the file it leads to, with no reparse attribute.
+  if (const DWORD error = RefusalOfLink(file, path); error != 0) return error;
+  // ADVAPI32 is loaded only to rewrite an index in place or to replace one.
+  return RefusalOfOwner(SystemLibrary(L"advapi32.dll"), file);
+}
+
 // Keys that are pressed on the way to something else, such as Alt+Tab to another window.
 bool IsModifierKey(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_LWIN ||
          key == VK_RWIN || key == VK_CAPITAL || key == VK_NUMLOCK || key == VK_SCROLL;
 }
 
+// Closes a search handle of FindFirstFileW.
+struct CloseSearch {
+  void operator()(HANDLE search) const { FindClose(search); }
+};
+
+// An open search, owned from the call that opens it; none when the pattern matched nothing.
+using Search = std::unique_ptr<void, CloseSearch>;
+
+// Owns what FindFirstFileW gives, which is INVALID_HANDLE_VALUE rather than null on failure.
+Search OwnSearch(HANDLE search) {
+  return Search(search == INVALID_HANDLE_VALUE ? nullptr : search);
+}
+
 class Win32FolderListing final : public FolderListing {
  public:
-  // An enumeration whose first entry `first` already holds; no handle means the
+  // An enumeration whose first entry `first` already holds; no search means the
   // pattern matched nothing.
-  Win32FolderListing(HANDLE find, const WIN32_FIND_DATAW& first, std::string ending,
+  Win32FolderListing(Search search, const WIN32_FIND_DATAW& first, std::string ending,
                      std::string also_starting)
-      : find_(find),
+      : search_(std::move(search)),
         data_(first),
-        first_pending_(find != INVALID_HANDLE_VALUE),
+        first_pending_(search_ != nullptr),
         ending_(std::move(ending)),
         also_starting_(std::move(also_starting)) {}
-  ~Win32FolderListing() override {
-    if (find_ != INVALID_HANDLE_VALUE) FindClose(find_);
-  }
-  Win32FolderListing(const Win32FolderListing&) = delete;
-  Win32FolderListing& operator=(const Win32FolderListing&) = delete;
 
-  SystemResult<bool> Next(FolderEntry& entry) override {
-    if (find_ == INVALID_HANDLE_VALUE) return false;
+  ListingStep Next() override {
+    if (search_ == nullptr) return ListingEnd{};
     for (;;) {
       if (first_pending_) {
         first_pending_ = false;
-      } else if (!FindNextFileW(find_, &data_)) {
+      } else if (!FindNextFileW(search_.get(), &data_)) {
         const DWORD error = GetLastError();
-        if (error == ERROR_NO_MORE_FILES) return false;
+        if (error == ERROR_NO_MORE_FILES) return ListingEnd{};
         // The break names no entry, not even one passed over on the way.
-        entry.name = {};
-        return Failure(error);
+        return ListingFailure{Failure(error), std::nullopt};
       }
       const std::wstring_view name(data_.cFileName, wcsnlen(data_.cFileName, MAX_PATH));
       const bool matches = EndsWithIgnoringAsciiCase(name, ending_);
       if (!matches && also_starting_.empty()) continue;
       name_.resize(3 * name.size());
       name_.resize(PutUtf8(name, name_.data(), name_.size()));
+      FolderEntry entry;
       entry.name = name_;
       if (!also_starting_.empty() && name_.starts_with(also_starting_)) {
         entry.unexamined = true;
-        return true;
+        return entry;
       }
       if (!matches) continue;
       entry.kind = KindOf(data_.dwFileAttributes);
       entry.hidden = (data_.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
       entry.time = PackLocalTime(data_.ftLastWriteTime);
-      return true;
+      return entry;
     }
   }
 
  private:
-  HANDLE find_;
+  Search search_;
   WIN32_FIND_DATAW data_;
   bool first_pending_;
   std::string ending_;
@@ -466,26 +592,46 @@ class Win32FileSystem final : public FileSystem {
     // Every name is listed and the ending checked here, so that the same pass also
     // meets the names that start with `also_starting`.
     WIN32_FIND_DATAW first{};
-    const HANDLE find = FindFirstFileW(SystemPath(folder + "*").c_str(), &first);
-    if (find == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
-      return LastFailure();
-    }
+    Search search = OwnSearch(FindFirstFileW(SystemPath(folder + "*").c_str(), &first));
+    if (search == nullptr && GetLastError() != ERROR_FILE_NOT_FOUND) return LastFailure();
     std::string lower_ending(ending);
     for (char& c : lower_ending) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return std::unique_ptr<FolderListing>(std::make_unique<Win32FolderListing>(
-        find, first, std::move(lower_ending), std::string(also_starting)));
+        std::move(search), first, std::move(lower_ending), std::string(also_starting)));
   }
 
   SystemResult<FileHandle> CreateIndexFile(const std::string& path) override {
-    Handle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.is_open()) return LastFailure();
+    // Others may write the folder and plant anything at the path: a link is opened as
+    // itself, and what was opened is examined before it is cut, so that nothing but the
+    // user's own index is ever changed. A new file is made only where none stands, which
+    // never follows a link, not even Wine's to a file that does not exist.
+    const std::wstring system_path = SystemPath(path);
+    const auto open = [&](DWORD disposition) {
+      return Handle(CreateFileW(system_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+    };
+    Handle existing = open(OPEN_EXISTING);
+    if (!existing.is_open() && GetLastError() != ERROR_FILE_NOT_FOUND) return LastFailure();
+    Handle file = existing.is_open() ? std::move(existing) : open(CREATE_NEW);
+    if (!file.is_open()) {
+      // Nothing to open, yet something in the way of a new file: a link that leads nowhere.
+      const DWORD code = GetLastError();
+      const bool in_the_way = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+      return Failure(in_the_way ? ERROR_CANT_RESOLVE_FILENAME : code);
+    }
+    if (const DWORD refusal = RefusalOfIndexFile(file.get(), system_path); refusal != 0) {
+      return Failure(refusal);
+    }
+    if (!SetEndOfFile(file.get())) return LastFailure();
     return Own(std::move(file));
   }
 
-  SystemResult<TemporaryFile> CreateTemporaryFile(const std::string& path_prefix) override {
+  // The old index's settings are all carried by PrepareReplacement.
+  SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix,
+                                                     const std::string&) override {
     for (;;) {
       std::string path = path_prefix + RandomTag();
       // Shared for deletion so that the file can be renamed while it is open; other
@@ -493,10 +639,13 @@ class Win32FileSystem final : public FileSystem {
       Handle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (file.is_open()) return TemporaryFile{Own(std::move(file)), std::move(path)};
+      if (file.is_open())
+        return NewTemporaryFile(TemporaryFile{Own(std::move(file)), std::move(path)});
       const DWORD code = GetLastError();
       if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-      if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) return TemporaryFile{};
+      if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) {
+        return NewTemporaryFile(ClosedFolder{});
+      }
       return Failure(code);
     }
   }
@@ -538,6 +687,15 @@ class Win32FileSystem final : public FileSystem {
     constexpr DWORD kRefused =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
     if ((information.dwFileAttributes & kRefused) != 0) return Failure(ERROR_ACCESS_DENIED);
+    // Wine shows a Unix symbolic link as the file it leads to, with no reparse attribute.
+    if (const DWORD refusal = RefusalOfLink(old.get(), SystemPath(path)); refusal != 0) {
+      return Failure(refusal);
+    }
+    // ADVAPI32 is loaded only to replace an index or to rewrite one in place.
+    const SystemLibrary advapi32(L"advapi32.dll");
+    if (const DWORD refusal = RefusalOfOwner(advapi32, old.get()); refusal != 0) {
+      return Failure(refusal);
+    }
     // The attributes the user sets on the index; a rename keeps the new file's own. The
     // archive attribute marks a file changed since the last backup, as the index is.
     constexpr DWORD kCarried =
@@ -547,7 +705,7 @@ class Win32FileSystem final : public FileSystem {
     if (!SetFileInformationByHandle(HandleOf(file), FileBasicInfo, &basic, sizeof basic)) {
       return LastFailure();
     }
-    if (const DWORD error = CarryDescriptor(old.get(), HandleOf(file)); error != 0) {
+    if (const DWORD error = CarryDescriptor(advapi32, old.get(), HandleOf(file)); error != 0) {
       return Failure(error);
     }
     return {};
@@ -584,7 +742,9 @@ class Win32FileSystem final : public FileSystem {
 
   void RemoveFile(const std::string& path) override { DeleteFileW(SystemPath(path).c_str()); }
 
-  std::string FullPath(const std::string& path) override { return Utf8(FullWidePath(Utf16(path))); }
+  bool Exists(const std::string& path) override {
+    return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
 
  private:
   FileHandle Own(Handle file) {
