@@ -9,23 +9,64 @@ target_compile_options(libpageindex PUBLIC
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 target_link_options(pageindex PRIVATE -s)
 if(WIN32)
-  # No build time in the PE header.
-  target_link_options(pageindex PRIVATE -Wl,--no-insert-timestamp)
+  # No build time in the PE header. Loaded at a random address (a 64-bit one where the
+  # system has room), with no data executable: mingw-w64's linker offers no more (no
+  # control-flow guard, no CET flag), and its stack protector would load ADVAPI32.dll.
+  target_link_options(pageindex PRIVATE -Wl,--no-insert-timestamp -Wl,--dynamicbase,--nxcompat)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    target_link_options(pageindex PRIVATE -Wl,--high-entropy-va)
+  endif()
 else()
   # The C++ library inside, so that any glibc system runs the program; glibc itself and
   # libgcc_s stay shared: the locales behave as on the system, and the static unwinder
   # would need glibc 2.35 (_dl_find_object).
   target_link_options(pageindex PRIVATE -static-libstdc++)
   target_sources(pageindex PRIVATE src/platform/glibc_floor.cpp)
+  # Hardened as Debian builds its own programs, and all of the program read-only once
+  # it is loaded.
+  target_compile_options(libpageindex PUBLIC -fPIE -fstack-protector-strong -D_FORTIFY_SOURCE=2)
+  target_link_options(pageindex PRIVATE -pie -Wl,-z,relro,-z,now)
+endif()
+if(PAGEINDEX_SYSROOT)
+  # Linked against the C library in PAGEINDEX_SYSROOT (an older one than this machine's,
+  # see tools/release): its headers, start files and libraries take the place of this
+  # machine's, while the compiler's own headers and libraries (its C++ library) stay.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-multiarch
+    OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -E -x c++ -v /dev/null
+    OUTPUT_QUIET ERROR_VARIABLE search COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX REPLACE ".*search starts here:\n(.*)End of search list.*" "\\1" search "${search}")
+  string(REGEX MATCHALL "[^ \n]+" compiler_headers "${search}")
+  list(FILTER compiler_headers INCLUDE REGEX "/c\\+\\+/|/gcc(-cross)?/[^/]+/[^/]+/include")
+  set(headers -nostdinc)
+  foreach(folder ${compiler_headers} ${PAGEINDEX_SYSROOT}/usr/include/${multiarch}
+                 ${PAGEINDEX_SYSROOT}/usr/include)
+    list(APPEND headers "SHELL:-isystem ${folder}")
+  endforeach()
+  target_compile_options(libpageindex PUBLIC ${headers}
+    -ffile-prefix-map=${PAGEINDEX_SYSROOT}=/)
+  set(libraries ${PAGEINDEX_SYSROOT}/lib/${multiarch} ${PAGEINDEX_SYSROOT}/usr/lib/${multiarch})
+  list(TRANSFORM libraries PREPEND -L OUTPUT_VARIABLE library_options)
+  list(JOIN libraries : library_path)
+  target_link_options(pageindex PRIVATE --sysroot=${PAGEINDEX_SYSROOT}
+    -B${PAGEINDEX_SYSROOT}/usr/lib/${multiarch} ${library_options} -Wl,-rpath-link,${library_path})
 endif()
 
 install(PROGRAMS $<TARGET_FILE:pageindex> DESTINATION ${PAGEINDEX_RELEASE_FOLDER})
 install(FILES LICENSE DESTINATION ${PAGEINDEX_RELEASE_FOLDER})
-install(DIRECTORY examples DESTINATION ${PAGEINDEX_RELEASE_FOLDER})
+# Only the examples of the archive's own system: the Task Scheduler's on Windows.
+if(WIN32)
+  install(DIRECTORY examples DESTINATION ${PAGEINDEX_RELEASE_FOLDER} FILES_MATCHING PATTERN "*.cmd")
+else()
+  install(DIRECTORY examples DESTINATION ${PAGEINDEX_RELEASE_FOLDER} PATTERN "*.cmd" EXCLUDE)
+endif()
 
-# The users' README: what the archive holds and how to start, then the repository
-# README's account of using the program and of its exit status, which stays the one
-# place of those rules.
+# The users' README: what the archive holds, for which machine, of which version and
+# commit, then the repository README's account of using the program on the archive's
+# system and of its exit status, which stays the one place of those rules.
+if(NOT PAGEINDEX_COMMIT)
+  message(FATAL_ERROR "PAGEINDEX_COMMIT names no commit: tools/release builds the archives")
+endif()
 file(READ README.md readme)
 function(readme_part first_heading next_heading result)
   string(FIND "${readme}" "${first_heading}\n" begin)
@@ -37,8 +78,33 @@ function(readme_part first_heading next_heading result)
   string(SUBSTRING "${readme}" ${begin} ${length} part)
   set(${result} "${part}" PARENT_SCOPE)
 endfunction()
-readme_part("### Running it" "## On Windows" PAGEINDEX_README_USING)
+# The machine of the target, as the README's table of archives names it.
+string(REGEX MATCH "\n\\| ([^|\n]+) \\| `pageindex-[^`]*-${PAGEINDEX_RELEASE_TARGET}\\.[a-z.]+` \\|"
+       machine_row "${readme}")
+if(NOT machine_row)
+  message(FATAL_ERROR "README.md's table of archives has no row for ${PAGEINDEX_RELEASE_TARGET}")
+endif()
+set(PAGEINDEX_README_MACHINE "${CMAKE_MATCH_1}")
+readme_part("### Running it" "### On Linux" PAGEINDEX_README_RUNNING)
+if(WIN32)
+  readme_part("### On Windows" "## Readers and cron" PAGEINDEX_README_SYSTEM)
+else()
+  readme_part("### On Linux" "### On Windows" PAGEINDEX_README_SYSTEM)
+endif()
+readme_part("## Readers and cron" "## Building for Windows" PAGEINDEX_README_READERS)
 readme_part("## Exit status and failure report" "## For developers" PAGEINDEX_README_EXIT_STATUS)
+if(WIN32)
+  set(PAGEINDEX_README_FILES [=[
+- `pageindex.exe`: the program, one file that needs nothing installed beside it.
+- `examples/windows-task.cmd`: running it every ten minutes with the Task Scheduler;
+  it says what to change for your own folder.]=])
+else()
+  set(PAGEINDEX_README_FILES [=[
+- `pageindex`: the program, one file that needs nothing but the C library beside it.
+- `pageindex.1`: the manual page (`man ./pageindex.1`).
+- `examples/`: running it on a schedule with cron or a systemd timer; each file says
+  what to change for your own folder.]=])
+endif()
 configure_file(doc/README.md.in ${CMAKE_BINARY_DIR}/README.md @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/README.md DESTINATION ${PAGEINDEX_RELEASE_FOLDER})
 

@@ -41,10 +41,12 @@ class FixedText {
 }  // namespace
 
 std::size_t ComposeFailureReport(const char* class_name, const char* module, std::uintptr_t offset,
-                                 const std::string& message, char (&report)[kFailureReportSize]) {
-  // The message line's own ending, "." and CR LF, always fits after the message.
+                                 const std::string& message, const char* line_end,
+                                 char (&report)[kFailureReportSize]) {
+  // The message line's own ending, "." and the line end, always fits after the message.
   const bool add_full_stop = !message.empty() && message.back() != '.';
-  const char* ending = add_full_stop ? ".\r\n" : "\r\n";
+  char ending[8];
+  std::snprintf(ending, sizeof ending, "%s%s", add_full_stop ? "." : "", line_end);
   const std::size_t ending_length = std::strlen(ending);
   const std::size_t capacity = kFailureReportSize - 1;
 
@@ -58,7 +60,8 @@ std::size_t ComposeFailureReport(const char* class_name, const char* module, std
   text.Append(module);
   text.Append(" at ");
   text.Append(address);
-  text.Append(".\r\n");
+  text.Append(".");
+  text.Append(line_end);
   text.Append(message.data(), message.size());
   std::size_t length = text.length();
   std::memcpy(report + length, ending, ending_length);
@@ -95,11 +98,12 @@ void ReportFailure(const Exception& failure, Process& process) {
   char module[768];
   std::uintptr_t offset = 0;
   process.DescribeCodeAddress(failure.RaiseAddress(), module, sizeof module, offset);
-  std::size_t length =
-      ComposeFailureReport(failure.ClassName(), module, offset, failure.Message(), report);
+  const char* const line_end = process.LineEnd();
+  std::size_t length = ComposeFailureReport(failure.ClassName(), module, offset, failure.Message(),
+                                            line_end, report);
   length = process.ToConsoleCodePage(report, length);
   process.WriteStandardError(report, length);
-  process.WriteStandardError("\r\n", 2);
+  process.WriteStandardError(line_end, std::strlen(line_end));
 }
 
 int RunReportingFailures(Process& process, const std::function<void()>& run) {

@@ -11,12 +11,13 @@
 #include "failures.h"
 #include "platform/process.h"
 
-// Composes the report "Exception <class> in module <module> at <offset>." CR LF
-// "<message>" with "." added unless it is empty or ends in one, CR LF. Uses no
+// Composes the report "Exception <class> in module <module> at <offset>." `line_end`
+// "<message>" with "." added unless it is empty or ends in one, `line_end`. Uses no
 // dynamic memory; a report too long for the buffer is cut in its message, never in
 // its line ends. Returns the report's length.
 std::size_t ComposeFailureReport(const char* class_name, const char* module, std::uintptr_t offset,
-                                 const std::string& message, char (&report)[kFailureReportSize]);
+                                 const std::string& message, const char* line_end,
+                                 char (&report)[kFailureReportSize]);
 
 // Sets memory aside from start-up on for raising and reporting a failure once memory
 // is exhausted: the first allocation that fails gives it back before std::bad_alloc is
@@ -27,7 +28,7 @@ bool SetMemoryAsideForFailures();
 const EOutOfMemory& OutOfMemoryFailure();
 
 // Writes the report of `failure` to the standard error stream, then the closing
-// empty line. Uses no dynamic memory.
+// empty line, each line ended as the process's lines end. Uses no dynamic memory.
 void ReportFailure(const Exception& failure, Process& process);
 
 // Runs `run` and returns 0; when anything escapes it, writes the report and returns 1:

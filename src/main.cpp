@@ -5,6 +5,9 @@
 #include "index_run.h"
 #include "platform/platform.h"
 
+// The version in the file itself, so that `strings` tells which release a copy is.
+[[gnu::used]] static constexpr char kVersion[] = "pageindex " PAGEINDEX_VERSION;
+
 int main() {
   const Platform platform = SystemPlatform();
   if (!SetMemoryAsideForFailures()) {

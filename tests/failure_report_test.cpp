@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -12,24 +13,32 @@ namespace {
 TEST(FailureReport, ComposesBothLinesWithTheFullStopRule) {
   struct Case {
     const char* message;
+    const char* line_end;
     const char* expected;
   };
   const Case cases[] = {
-      {"Stream write error",
+      {"Stream write error", "\r\n",
        "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
        "Stream write error.\r\n"},
-      {"Ends in a dot.",
+      {"Ends in a dot.", "\r\n",
        "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
        "Ends in a dot.\r\n"},
-      {"", "Exception EWriteError in module pageindex at 0000ABCD.\r\n\r\n"},
-      {"Ends in a blank ",
+      {"", "\r\n", "Exception EWriteError in module pageindex at 0000ABCD.\r\n\r\n"},
+      {"Ends in a blank ", "\r\n",
        "Exception EWriteError in module pageindex at 0000ABCD.\r\n"
        "Ends in a blank .\r\n"},
+      {"Stream write error", "\n",
+       "Exception EWriteError in module pageindex at 0000ABCD.\n"
+       "Stream write error.\n"},
+      {"Ends in a dot.", "\n",
+       "Exception EWriteError in module pageindex at 0000ABCD.\n"
+       "Ends in a dot.\n"},
+      {"", "\n", "Exception EWriteError in module pageindex at 0000ABCD.\n\n"},
   };
   for (const Case& c : cases) {
     char report[kFailureReportSize];
     const std::size_t length =
-        ComposeFailureReport("EWriteError", "pageindex", 0xABCD, c.message, report);
+        ComposeFailureReport("EWriteError", "pageindex", 0xABCD, c.message, c.line_end, report);
     EXPECT_EQ(std::string(report, length), c.expected) << c.message;
   }
 }
@@ -38,29 +47,46 @@ TEST(FailureReport, AddressIsEightUppercaseDigitsOfTheLowWord) {
   char report[kFailureReportSize];
   // On a 32-bit system the address is its low word already.
   const auto address = static_cast<std::uintptr_t>(0x1234FEDCBA98ULL);
-  const std::size_t length = ComposeFailureReport("E", "m", address, "x", report);
+  const std::size_t length = ComposeFailureReport("E", "m", address, "x", "\r\n", report);
   EXPECT_EQ(std::string(report, length), "Exception E in module m at FEDCBA98.\r\nx.\r\n");
 }
 
 TEST(FailureReport, AnOverlongMessageIsCutButTheLineEndsStay) {
-  char report[kFailureReportSize];
-  const std::size_t length = ComposeFailureReport("E", "m", 0, std::string(5000, 'x'), report);
-  EXPECT_EQ(length, kFailureReportSize - 1);
-  EXPECT_EQ(std::string(report + length - 4, 4), "x.\r\n");
+  for (const char* line_end : {"\r\n", "\n"}) {
+    char report[kFailureReportSize];
+    const std::size_t length =
+        ComposeFailureReport("E", "m", 0, std::string(5000, 'x'), line_end, report);
+    EXPECT_EQ(length, kFailureReportSize - 1);
+    EXPECT_EQ(std::string(report + length - 2 - std::strlen(line_end)),
+              std::string("x.") + line_end);
+  }
 }
 
-TEST(FailureReport, IsWrittenWithAClosingEmptyLine) {
-  FakePlatform platform;
-  try {
-    Raise<EFCreateError>("Cannot create file \"/x\". Is a directory");
-  } catch (const Exception& failure) {
-    EXPECT_STREQ(failure.ClassName(), "EFCreateError");
-    EXPECT_NE(failure.RaiseAddress(), nullptr);
-    ReportFailure(failure, platform);
+TEST(FailureReport, IsWrittenWithAClosingEmptyLineInTheProcesssLineEnds) {
+  struct Case {
+    const char* line_end;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\r\n",
+       "Exception EFCreateError in module pageindex at 00001234.\r\n"
+       "Cannot create file \"/x\". Is a directory.\r\n\r\n"},
+      {"\n",
+       "Exception EFCreateError in module pageindex at 00001234.\n"
+       "Cannot create file \"/x\". Is a directory.\n\n"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.line_end = c.line_end;
+    try {
+      Raise<EFCreateError>("Cannot create file \"/x\". Is a directory");
+    } catch (const Exception& failure) {
+      EXPECT_STREQ(failure.ClassName(), "EFCreateError");
+      EXPECT_NE(failure.RaiseAddress(), nullptr);
+      ReportFailure(failure, platform);
+    }
+    EXPECT_EQ(platform.standard_error, c.expected);
   }
-  EXPECT_EQ(platform.standard_error,
-            "Exception EFCreateError in module pageindex at 00001234.\r\n"
-            "Cannot create file \"/x\". Is a directory.\r\n\r\n");
 }
 
 TEST(FailureReport, EveryExceptionThatEscapesTheRunIsReportedWithStatusOne) {

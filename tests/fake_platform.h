@@ -72,6 +72,7 @@ class FakePlatform : public Process, public FileSystem, public Locale {
   std::vector<std::string> calls;
   std::map<std::string, std::string> files;  // contents of the files created
   std::string standard_error;
+  const char* line_end = "\r\n";  // how the process ends a line on standard error
 
   // The fake as the platform of a run: process, files and locale in one.
   operator Platform() { return {*this, *this, *this}; }
@@ -88,6 +89,7 @@ class FakePlatform : public Process, public FileSystem, public Locale {
   void WriteStandardError(const char* data, std::size_t size) override {
     standard_error.append(data, size);
   }
+  const char* LineEnd() const override { return line_end; }
   ConsoleFacts DescribeConsole() override {
     calls.push_back("describe console");
     return console;

@@ -51,5 +51,6 @@ void ExpectReport(const RunResult& result, const std::string& class_name,
   const std::string address = result.err.substr(head.size(), 8);
   EXPECT_EQ(address.size(), 8u) << result.err;
   EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << result.err;
-  EXPECT_EQ(result.err.substr(head.size() + address.size()), ".\r\n" + message + "\r\n\r\n");
+  const std::string end = ReportLineEnd();
+  EXPECT_EQ(result.err.substr(head.size() + address.size()), "." + end + message + end + end);
 }

@@ -91,6 +91,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 std::vector<std::string> TestEnvironment();
 // The date separator of a plain run's locale.
 std::string TestDateSeparator();
+// How the lines of a failure report end: LF on Linux, where the journal and cron mail
+// read it; CR LF on Windows.
+std::string ReportLineEnd();
 // A date as a plain run's locale writes it.
 std::string Date(const char* day, const char* month, const char* year);
 // The system's text, in a plain run's locale, for a file that cannot be created
@@ -99,7 +102,8 @@ std::string FolderInTheWayText();
 
 // Expects that the run failed with exit status 1, nothing on standard output, and
 // exactly the report of `class_name` raised in `module` with `message` (its "."
-// included) on standard error; only the code address is left open.
+// included) on standard error, its lines ended as the system's; only the code address
+// is left open.
 void ExpectReport(const RunResult& result, const std::string& class_name,
                   const std::string& message, const std::string& module = ProgramName());
 

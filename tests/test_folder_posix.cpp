@@ -232,4 +232,6 @@ std::vector<std::string> TestEnvironment() { return TestEnvironment("C.UTF-8"); 
 
 std::string TestDateSeparator() { return "/"; }
 
+std::string ReportLineEnd() { return "\n"; }
+
 std::string FolderInTheWayText() { return "Is a directory."; }

@@ -238,4 +238,6 @@ std::vector<std::string> TestEnvironment() {
 
 std::string TestDateSeparator() { return InGerman() ? "." : "/"; }
 
+std::string ReportLineEnd() { return "\r\n"; }
+
 std::string FolderInTheWayText() { return InGerman() ? "Zugriff verweigert." : "Access denied."; }

@@ -458,6 +458,8 @@ class PosixProcess final : public Process {
   void WriteStandardError(const char* data, std::size_t size) override {
     (void)WriteAll(STDERR_FILENO, data, size);
   }
+  // A CR would make the journal show a report's line as a blob, and cron mail as ^M.
+  const char* LineEnd() const override { return "\n"; }
 
   // No Linux terminal belongs to the program alone and closes when it exits: a run never
   // has a console of its own to keep open.

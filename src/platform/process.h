@@ -47,6 +47,9 @@ class Process {
   virtual std::size_t ToConsoleCodePage(char* text, std::size_t length) = 0;
   // Writes bytes to the standard error stream; the outcome is not used.
   virtual void WriteStandardError(const char* data, std::size_t size) = 0;
+  // How a line of text ends on standard error, as the system's own tools read it: LF on
+  // Linux, CR LF on Windows.
+  virtual const char* LineEnd() const = 0;
   // The console the process reports to. Asked only after a failure, as finding out may
   // load more of the system. Uses no dynamic memory.
   virtual ConsoleFacts DescribeConsole() = 0;

@@ -516,6 +516,7 @@ class Win32Process final : public Process {
     DWORD done = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), data, static_cast<DWORD>(size), &done, nullptr);
   }
+  const char* LineEnd() const override { return "\r\n"; }
 
   ConsoleFacts DescribeConsole() override {
     ConsoleFacts console;
