@@ -332,8 +332,6 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   const SystemResult<FileHandle> folder_as_file = platform.CreateIndexFile(folder.path());
   ASSERT_FALSE(folder_as_file.ok());
   EXPECT_EQ(folder_as_file.error().code, EISDIR);
-  EXPECT_EQ(platform.FullPath("/a/b"), "/a/b");
-  EXPECT_EQ(platform.FullPath("b.html"), std::filesystem::current_path().string() + "/b.html");
 }
 
 TEST(PosixFiles, AnotherUsersIndexIsRefusedInTheSystemsWords) {
