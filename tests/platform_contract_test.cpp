@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error_codes.h"
+#include "folder_listing.h"
 #include "platform/platform.h"
 #include "platform/temporary_tag.h"
 #include "test_folder.h"
@@ -27,37 +28,6 @@ std::string Fixture(const std::string& name) {
     return {};
   }
   return HostPath(std::string(fixture) + "/" + name);
-}
-
-// Every entry a listing of `folder` gives, by name; a failed step fails the test.
-std::map<std::string, FolderEntry> ListAll(const std::string& folder, std::string_view ending,
-                                           std::string_view also_starting = {}) {
-  std::map<std::string, FolderEntry> entries;
-  SystemResult<std::unique_ptr<FolderListing>> opened =
-      SystemPlatform().files.OpenFolder(folder, ending, also_starting);
-  if (!opened.ok()) {
-    ADD_FAILURE() << "cannot list " << folder << ": error " << opened.error().code;
-    return entries;
-  }
-  for (;;) {
-    const ListingStep step = opened.value()->Next();
-    if (std::holds_alternative<ListingEnd>(step)) return entries;
-    if (const auto* failure = std::get_if<ListingFailure>(&step)) {
-      ADD_FAILURE() << "listing " << folder << " failed: error " << failure->error.code;
-      return entries;
-    }
-    const FolderEntry& entry = std::get<FolderEntry>(step);
-    entries[std::string(entry.name)] = entry;
-  }
-}
-
-// What a listing says an entry is, "unexamined" for one delivered for its name alone.
-std::string KindOf(const FolderEntry& entry) {
-  if (entry.unexamined) return "unexamined";
-  const char* kind = entry.kind == EntryKind::kFile     ? "file"
-                     : entry.kind == EntryKind::kFolder ? "folder"
-                                                        : "other";
-  return (entry.hidden ? "hidden " : "") + std::string(kind);
 }
 
 TEST(FileSystemContract, OpenFolderDeliversTheEntriesOfItsEndingAndTheNamesOfItsStart) {

@@ -17,6 +17,7 @@
 
 #include "error_codes.h"
 #include "fake_platform.h"
+#include "folder_listing.h"
 #include "listing.h"
 #include "platform/platform.h"
 #include "test_folder.h"
@@ -51,35 +52,6 @@ class ScopedTimeZone {
   }
 };
 
-std::map<std::string, FolderEntry> ListFolder(const TempFolder& folder,
-                                              std::vector<std::string>* names = nullptr) {
-  SystemResult<std::unique_ptr<FolderListing>> listing =
-      SystemPlatform().files.OpenFolder(folder.path() + "/", ".html", "");
-  std::map<std::string, FolderEntry> entries;
-  if (!listing.ok()) {
-    ADD_FAILURE() << "cannot open " << folder.path() << ": error " << listing.error().code;
-    return entries;
-  }
-  for (;;) {
-    const ListingStep step = listing.value()->Next();
-    if (const auto* failure = std::get_if<ListingFailure>(&step)) {
-      ADD_FAILURE() << "listing failed: error " << failure->error.code;
-    }
-    const auto* entry = std::get_if<FolderEntry>(&step);
-    if (entry == nullptr) return entries;
-    entries[std::string(entry->name)] = *entry;
-    if (names != nullptr) names->emplace_back(entry->name);
-  }
-}
-
-// What the listing says an entry is: "file", "folder" or "other", "hidden " before it.
-std::string KindOf(const FolderEntry& entry) {
-  const char* kind = entry.kind == EntryKind::kFile     ? "file"
-                     : entry.kind == EntryKind::kFolder ? "folder"
-                                                        : "other";
-  return (entry.hidden ? "hidden " : "") + std::string(kind);
-}
-
 TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
   TempFolder folder;
   for (const char* name :
@@ -94,7 +66,7 @@ TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
   ASSERT_EQ(symlink("missing.txt", (folder / "dangling.html").c_str()), 0);
   ASSERT_EQ(symlink(".", (folder / "dirlink.html").c_str()), 0);
 
-  const auto entries = ListFolder(folder);
+  const auto entries = ListAll(folder.path() + "/", ".html");
   std::map<std::string, std::string> kinds;
   for (const auto& [name, entry] : entries) kinds[name] = KindOf(entry);
   EXPECT_EQ(kinds, (std::map<std::string, std::string>{
@@ -129,7 +101,7 @@ TEST(PosixListing, PacksTheLocalTimeOfTheTimeZone) {
   };
   for (const Case& c : cases) {
     ScopedTimeZone zone(c.zone);
-    const auto entries = ListFolder(folder);
+    const auto entries = ListAll(folder.path() + "/", ".html");
     EXPECT_EQ(entries.at("odd.html").time, c.odd) << c.zone;
     if (c.summer) {
       EXPECT_EQ(entries.at("summer.html").time, *c.summer) << c.zone;
@@ -152,7 +124,7 @@ TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
   TempFolder folder;
   for (const Case& c : cases) WriteDocument(folder / c.name, "x", c.time);
   ScopedTimeZone zone("UTC0");
-  const auto entries = ListFolder(folder);
+  const auto entries = ListAll(folder.path() + "/", ".html");
   for (const Case& c : cases) EXPECT_EQ(entries.at(c.name).time, c.packed) << c.name;
 }
 
