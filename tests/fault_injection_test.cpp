@@ -120,6 +120,29 @@ TEST(FaultInjection, AFailedSyncOfTheIndexIsReportedAndKeepsTheOldIndex) {
             3);  // no temporary file
 }
 
+// A FUSE daemon that renames over no file (fusefat on FUSE 3) says EEXIST: the old index
+// goes first, then the new one takes its place; the second rename refused too, the run
+// tries again.
+TEST(FaultInjection, ARenameThatCannotReplaceAFileRemovesTheOldIndexFirst) {
+  for (const char* refused : {"1", "1..2"}) {
+    TempFolder folder;
+    const std::string program = InstallProgram(folder);
+    WriteDocument(folder / "doc.html", "x", kMarch2009);
+    WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+    const RunResult result = RunShell(
+        Traced(std::string("-e inject=rename,renameat,renameat2:error=EEXIST:when=") + refused,
+               "/dev/null", program),
+        folder.path());
+    EXPECT_EQ(result.exit_status, 0) << refused << ": " << result.err;
+    EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"),
+              "05/03/2009 <a href=\"doc.html\">doc.html</a><br>\r\n")
+        << refused;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}),
+              3)  // no temporary file
+        << refused;
+  }
+}
+
 // The sync of the folder after the rename: a folder that cannot be opened or synced is
 // reported, though the new index is in place; a file system that syncs no folders is no
 // failure.

@@ -138,7 +138,8 @@ class FileSystem {
                                                 const FileHandle& file) = 0;
   // Puts the temporary file `temporary` (still open) in the place of `path` in one step,
   // so that a reader finds the old file or the new one, never neither. On failure
-  // `path` is unchanged.
+  // `path` is unchanged. A file system that renames over no file (it says EEXIST) has
+  // the old file removed first: a reader may then find neither for a moment.
   virtual SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) = 0;
   // Waits until the replace of `path` is on the storage; an error when that cannot be
   // done. A file system that keeps such changes with its files' data counts as success.

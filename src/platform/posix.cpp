@@ -559,6 +559,10 @@ class PosixLocale final : public Locale {
 // replacing the index.
 constexpr int kLooksAtTheOldIndex = 16;
 
+// How often a rename that a file system cannot do over a file is tried again, while
+// overlapping runs put their index back between removal and rename.
+constexpr int kRenamesOverOtherRuns = 64;
+
 class PosixFileSystem final : public FileSystem {
  public:
   SystemResult<std::unique_ptr<FolderListing>> OpenFolder(const std::string& folder,
@@ -673,8 +677,14 @@ class PosixFileSystem final : public FileSystem {
   }
 
   SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) override {
-    if (rename(temporary.c_str(), path.c_str()) != 0) return LastFailure();
-    return {};
+    // A rename over a file never gives EEXIST but from a file system that cannot do it,
+    // as fusefat on FUSE 3: there the old index goes first. Other runs may put theirs
+    // back in between, each to be removed in turn.
+    for (int attempt = 1;; ++attempt) {
+      if (rename(temporary.c_str(), path.c_str()) == 0) return {};
+      if (errno != EEXIST || attempt == kRenamesOverOtherRuns) return LastFailure();
+      if (unlink(path.c_str()) != 0 && errno != ENOENT) return LastFailure();
+    }
   }
 
   SystemResult<void> SyncReplacement(const std::string& path) override {
