@@ -62,22 +62,25 @@ else()
 endif()
 
 # The users' README: what the archive holds, for which machine, of which version and
-# commit, then the repository README's account of using the program on the archive's
-# system and of its exit status, which stays the one place of those rules.
+# commit, then the manual of the archive's system, which doc/system-manual.awk takes out
+# of the repository's README, the one place of the program's rules. On Windows it is
+# plain text that Notepad opens (doc/plain-text.awk), README.txt.
 if(NOT PAGEINDEX_COMMIT)
   message(FATAL_ERROR "PAGEINDEX_COMMIT names no commit: tools/release builds the archives")
 endif()
-file(READ README.md readme)
-function(readme_part first_heading next_heading result)
-  string(FIND "${readme}" "${first_heading}\n" begin)
-  string(FIND "${readme}" "${next_heading}\n" end)
-  if(begin EQUAL -1 OR end LESS begin)
-    message(FATAL_ERROR "README.md has no part from \"${first_heading}\" to \"${next_heading}\"")
+find_program(PAGEINDEX_AWK awk REQUIRED)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  README.md doc/system-manual.awk doc/plain-text.awk)
+# awk in the C locale, which counts a line's length in bytes whatever the machine's.
+function(run_awk script input output)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${PAGEINDEX_AWK} ${ARGN}
+      -f ${CMAKE_SOURCE_DIR}/${script} ${input}
+    OUTPUT_FILE ${output} RESULT_VARIABLE failed ERROR_VARIABLE message)
+  if(failed)
+    message(FATAL_ERROR "${script}: ${message}")
   endif()
-  math(EXPR length "${end} - ${begin}")
-  string(SUBSTRING "${readme}" ${begin} ${length} part)
-  set(${result} "${part}" PARENT_SCOPE)
 endfunction()
+file(READ README.md readme)
 # The machine of the target, as the README's table of archives names it.
 string(REGEX MATCH "\n\\| ([^|\n]+) \\| `pageindex-[^`]*-${PAGEINDEX_RELEASE_TARGET}\\.[a-z.]+` \\|"
        machine_row "${readme}")
@@ -85,28 +88,29 @@ if(NOT machine_row)
   message(FATAL_ERROR "README.md's table of archives has no row for ${PAGEINDEX_RELEASE_TARGET}")
 endif()
 set(PAGEINDEX_README_MACHINE "${CMAKE_MATCH_1}")
-readme_part("### Running it" "### On Linux" PAGEINDEX_README_RUNNING)
 if(WIN32)
-  readme_part("### On Windows" "## Readers and cron" PAGEINDEX_README_SYSTEM)
-else()
-  readme_part("### On Linux" "### On Windows" PAGEINDEX_README_SYSTEM)
-endif()
-readme_part("## Readers and cron" "## Building for Windows" PAGEINDEX_README_READERS)
-readme_part("## Exit status and failure report" "## For developers" PAGEINDEX_README_EXIT_STATUS)
-if(WIN32)
+  set(system windows)
   set(PAGEINDEX_README_FILES [=[
 - `pageindex.exe`: the program, one file that needs nothing installed beside it.
-- `examples/windows-task.cmd`: running it every ten minutes with the Task Scheduler;
-  it says what to change for your own folder.]=])
+- `examples\windows-task.cmd`: a task of the Task Scheduler that runs the program (see
+  [Readers and scheduled runs](#readers-and-scheduled-runs)).]=])
 else()
+  set(system linux)
   set(PAGEINDEX_README_FILES [=[
 - `pageindex`: the program, one file that needs nothing but the C library beside it.
 - `pageindex.1`: the manual page (`man ./pageindex.1`).
 - `examples/`: running it on a schedule with cron or a systemd timer; each file says
   what to change for your own folder.]=])
 endif()
+run_awk(doc/system-manual.awk ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/manual.md -v manual=${system})
+file(READ ${CMAKE_BINARY_DIR}/manual.md PAGEINDEX_README_MANUAL)
 configure_file(doc/README.md.in ${CMAKE_BINARY_DIR}/README.md @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/README.md DESTINATION ${PAGEINDEX_RELEASE_FOLDER})
+if(WIN32)
+  run_awk(doc/plain-text.awk ${CMAKE_BINARY_DIR}/README.md ${CMAKE_BINARY_DIR}/README.txt)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION ${PAGEINDEX_RELEASE_FOLDER})
+else()
+  install(FILES ${CMAKE_BINARY_DIR}/README.md DESTINATION ${PAGEINDEX_RELEASE_FOLDER})
+endif()
 
 if(NOT WIN32)
   configure_file(doc/pageindex.1.in ${CMAKE_BINARY_DIR}/pageindex.1 @ONLY)
