@@ -1,4 +1,6 @@
 // The program's failure classes: every failure the program raises is one of them.
+// Users find them listed, each with when it comes, in README.md's "Exit status and
+// failure report"; a class added or changed here changes that list too.
 #pragma once
 
 #include <exception>

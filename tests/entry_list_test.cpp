@@ -127,4 +127,29 @@ TEST(EntryList, AnInvalidTimeLeavesTheListUnchanged) {
   EXPECT_EQ(entries.Order(platform).size(), 1u);
 }
 
+// A packed time of 0 is no date, wherever it comes: first in the list too, where it is
+// the time the list starts from.
+TEST(EntryList, ATimeOfZeroIsRefusedWhereverItComes) {
+  struct Case {
+    const char* name;
+    std::vector<PackedFileTime> times;
+    std::size_t refused;
+  };
+  const Case cases[] = {{"first", {0}, 1}, {"after a date", {kNoon, 0}, 1}, {"twice", {0, 0}, 2}};
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    EntryList entries;
+    std::size_t refused = 0;
+    for (const PackedFileTime time : c.times) {
+      try {
+        entries.AddFile("doc.html", time);
+      } catch (const EConvertError&) {
+        ++refused;
+      }
+    }
+    EXPECT_EQ(refused, c.refused) << c.name;
+    EXPECT_EQ(entries.Order(platform).size(), c.times.size() - c.refused) << c.name;
+  }
+}
+
 }  // namespace

@@ -143,6 +143,40 @@ TEST(FaultInjection, ARenameThatCannotReplaceAFileRemovesTheOldIndexFirst) {
   }
 }
 
+// A FUSE daemon may lose track of the folder for a moment while other runs rename in
+// it (fusefat answers ENOENT): the exclusive create of the temporary file refused so
+// once, the run makes another and leaves one whole index and no temporary file.
+TEST(FaultInjection, ATemporaryFileRefusedOnceAsMissingIsMadeAgain) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  const std::string program = InstallProgram(folder);
+  WriteDocument(folder / "doc.html", "x", kMarch2009);
+  WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+  // The temporary's create is the one opening that must make a new file; the count of
+  // openings before it, the loader's included, is the same on every run.
+  const std::string trace = elsewhere / "trace";
+  ASSERT_EQ(RunShell(Traced("-qq -e trace=openat", trace, program), folder.path()).exit_status, 0);
+  const std::string calls = ReadWholeFile(trace);
+  const std::size_t exclusive = calls.find("O_EXCL");
+  ASSERT_NE(exclusive, std::string::npos) << calls;
+  const std::string before = calls.substr(0, exclusive);
+  const auto when = std::count(before.begin(), before.end(), '\n') + 1;
+  WriteDocument(folder / "pageindex.html", "old index", kMarch2009);  // the first run replaced it
+  const RunResult result = RunShell(
+      Traced("-qq -e trace=openat -e inject=openat:error=ENOENT:when=" + std::to_string(when),
+             trace, program),
+      folder.path());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const std::string injected = ReadWholeFile(trace);
+  const std::size_t refused = injected.find("O_EXCL");
+  ASSERT_NE(refused, std::string::npos) << injected;
+  EXPECT_NE(injected.substr(refused, injected.find('\n', refused) - refused).find("ENOENT"),
+            std::string::npos)
+      << injected;
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), Line("05/03/2009", "doc.html"));
+  EXPECT_EQ(Temporaries(folder.path()), 0);
+}
+
 // The sync of the folder after the rename: a folder that cannot be opened or synced is
 // reported, though the new index is in place; a file system that syncs no folders is no
 // failure.

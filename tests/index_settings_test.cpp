@@ -74,6 +74,9 @@ TEST(IndexSettings, AReplacedIndexKeepsTheOldOnesPermissionsGroupAclAndAttribute
       {"chgrp www-data $i && chmod 660 $i && setfattr -n user.note -v kept $i", "user", "077",
        false, false},
       {"chgrp www-data $i && chmod 640 $i", "user+www", "022", true, true},
+      // An index its owner made read-only: the new file is written, and its attributes set,
+      // before it takes the old one's bits.
+      {"chmod 444 $i && setfattr -n user.note -v kept $i", "user", "022", true, true},
       // An ACL the new file takes from the folder's default goes where the old index had none.
       {"setfacl -d -m u:www-data:r . && chmod 600 $i && setfacl -b $i", "root", "022", false, true},
       // No old index: a plain new file.

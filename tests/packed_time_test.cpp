@@ -17,6 +17,8 @@ TEST(PackedTime, HoldsTheFieldsAndClampsYearsOutsideItsRange) {
       {2016, 12, 31, 23, 59, 60,
        (36u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u},
       {1980, 1, 1, 0, 0, 0, kEarliestPackedTime},
+      // The first year of the range is held whole, not only its first moment.
+      {1980, 6, 15, 12, 30, 44, (6u << 21) | (15u << 16) | (12u << 11) | (30u << 5) | 22u},
       {1979, 12, 31, 23, 59, 59, kEarliestPackedTime},
       {1601, 1, 1, 0, 0, 0, kEarliestPackedTime},
       {2107, 12, 31, 23, 59, 59, kLatestPackedTime},

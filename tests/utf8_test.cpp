@@ -31,6 +31,44 @@ TEST(Utf8, AByteThatStartsNoCharacterBecomesTheReplacementCharacter) {
   EXPECT_EQ(Utf16FromUtf8<char16_t>("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
 }
 
+// Only the shortest form of a code point is a character, up to U+10FFFF; a surrogate's
+// form only where surrogates are asked for.
+TEST(Utf8, ReadsTheShortestFormOfACodePointAlone) {
+  struct Case {
+    const char* bytes;
+    bool surrogates;
+    char32_t code_point;  // kNoCharacter for a byte that starts none
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"\x7F", false, 0x7F, 1},
+      {"\xC2\x80", false, 0x80, 2},
+      {"\xC1\xBF", false, kNoCharacter, 1},  // overlong two-byte form of U+007F
+      {"\xE0\xA0\x80", false, 0x800, 3},
+      {"\xE0\x80\x80", false, kNoCharacter, 1},  // overlong three-byte form of U+0000
+      {"\xE0\x9F\xBF", false, kNoCharacter, 1},  // overlong three-byte form of U+07FF
+      {"\xF0\x90\x80\x80", false, 0x10000, 4},
+      {"\xF0\x80\x80\x80", false, kNoCharacter, 1},  // overlong four-byte form of U+0000
+      {"\xF0\x8F\xBF\xBF", false, kNoCharacter, 1},  // overlong four-byte form of U+FFFF
+      {"\xF4\x8F\xBF\xBF", false, 0x10FFFF, 4},
+      {"\xF4\x90\x80\x80", false, kNoCharacter, 1},  // U+110000
+      {"\xED\x9F\xBF", false, 0xD7FF, 3},
+      {"\xED\xA0\x80", false, kNoCharacter, 1},  // U+D800
+      {"\xED\xBF\xBF", false, kNoCharacter, 1},  // U+DFFF
+      {"\xED\xA0\x80", true, 0xD800, 3},
+      {"\xED\xBF\xBF", true, 0xDFFF, 3},
+      {"\xEE\x80\x80", false, 0xE000, 3},
+      {"\xE0\xA0", false, kNoCharacter, 1},  // cut short
+  };
+  for (const Case& c : cases) {
+    const std::string name =
+        testing::PrintToString(std::string(c.bytes)) + (c.surrogates ? " with surrogates" : "");
+    const NameCharacter read = ReadUtf8Character(c.bytes, c.surrogates);
+    EXPECT_EQ(read.code_point, c.code_point) << name;
+    EXPECT_EQ(read.length, c.length) << name;
+  }
+}
+
 TEST(Utf8, ARoomTooSmallEndsBeforeACharacterRatherThanWithinIt) {
   char out[8] = {};
   EXPECT_EQ(PutUtf8(std::u16string_view(u"ab\u00E9"), out, 3), 2u);
