@@ -116,11 +116,26 @@ function expect(condition, what) {
   if (!condition) failures.push(what);
 }
 
-// Processes of this test, ended on every way out. Each server runs under
-// `setpriv --pdeathsig`, so that it ends with this script even when it is killed.
-const children = new Set();
+// The test's folder and processes (the servers, the browsers and the program), ended
+// and removed on every way out: whatever runs as a child of this script then is killed.
+// Each server and browser runs under `setpriv --pdeathsig`, so that it ends with this
+// script even when that is killed.
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), `pageindex-${serverName}-`));
 process.on('exit', () => {
-  for (const child of children) child.kill('SIGKILL');
+  for (const entry of fs.readdirSync('/proc')) {
+    let stat = '';
+    try {
+      if (/^\d+$/.test(entry)) stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;  // ended meanwhile
+    }
+    // The parent's id is the second field after the command name, which is in parentheses.
+    if (stat && Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === process.pid) {
+      process.kill(Number(entry), 'SIGKILL');
+    }
+  }
+  // A browser's own children may write into its profile until they see it gone.
+  fs.rmSync(dir, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
 });
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
 
@@ -128,12 +143,10 @@ function runProgram(installed, docs) {
   return new Promise((resolve, reject) => {
     const child = spawn(installed, [], { cwd: docs, env: { LC_ALL: 'C.UTF-8', TZ: 'UTC0' },
                                          stdio: ['ignore', 'ignore', 'pipe'] });
-    children.add(child);
     let said = '';
     child.stderr.on('data', (data) => { said += data; });
     child.on('error', reject);
     child.on('close', (code) => {
-      children.delete(child);
       if (code === 0) resolve(); else reject(new Error(`pageindex exited ${code}: ${said}`));
     });
   });
@@ -174,9 +187,7 @@ async function startServer(dir, site, docs) {
                         { cwd: dir, stdio: ['ignore', log, log],
                           env: { PATH: process.env.PATH, HOME: dir, XDG_DATA_HOME: dir, XDG_CONFIG_HOME: dir } });
     fs.closeSync(log);
-    children.add(child);
     const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve(signal ?? code)));
-    child.on('exit', () => children.delete(child));
     const deadline = Date.now() + kStartMs;
     let answered = false;
     while (!answered && child.exitCode === null && child.signalCode === null && Date.now() < deadline) {
@@ -239,8 +250,6 @@ async function checkInBrowser(browser, url, title, documents) {
   return seen.lines.map((line) => line.href);
 }
 
-const dir = fs.mkdtempSync(path.join(os.tmpdir(), `pageindex-${serverName}-`));
-fs.chmodSync(dir, 0o755);
 const report = [];
 try {
   // The documents, dated a day apart in the index's order, the program and the page.
@@ -338,7 +347,7 @@ try {
     await stopServer();
   }
 } finally {
-  fs.rmSync(dir, { recursive: true, force: true });
+  fs.rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
 
 if (failures.length > 0) {
