@@ -54,9 +54,11 @@ endif()
 
 install(PROGRAMS $<TARGET_FILE:pageindex> DESTINATION ${PAGEINDEX_RELEASE_FOLDER})
 install(FILES LICENSE DESTINATION ${PAGEINDEX_RELEASE_FOLDER})
-# Only the examples of the archive's own system: the Task Scheduler's on Windows.
+# Only the examples of the archive's own system: the Task Scheduler's on Windows; the
+# web servers' pages and settings, in folders of their own, are for Linux.
 if(WIN32)
-  install(DIRECTORY examples DESTINATION ${PAGEINDEX_RELEASE_FOLDER} FILES_MATCHING PATTERN "*.cmd")
+  file(GLOB windows_examples examples/*.cmd)
+  install(FILES ${windows_examples} DESTINATION ${PAGEINDEX_RELEASE_FOLDER}/examples)
 else()
   install(DIRECTORY examples DESTINATION ${PAGEINDEX_RELEASE_FOLDER} PATTERN "*.cmd" EXCLUDE)
 endif()
@@ -99,8 +101,9 @@ else()
   set(PAGEINDEX_README_FILES [=[
 - `pageindex`: the program, one file that needs nothing but the C library beside it.
 - `pageindex.1`: the manual page (`man ./pageindex.1`).
-- `examples/`: running it on a schedule with cron or a systemd timer; each file says
-  what to change for your own folder.]=])
+- `examples/`: running it on a schedule with cron or a systemd timer, and a page of
+  your own that nginx, Apache httpd or Caddy puts the index into; each file says what
+  to change for your own folder.]=])
 endif()
 run_awk(doc/system-manual.awk ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/manual.md -v manual=${system})
 file(READ ${CMAKE_BINARY_DIR}/manual.md PAGEINDEX_README_MANUAL)

@@ -22,9 +22,11 @@ function connect(url) {
 }
 
 // Starts `program` and waits until it names its remote-protocol address on standard
-// error, in the text that `pattern` matches.
+// error, in the text that `pattern` matches. The browser ends with the script that
+// started it, even when that is killed (`setpriv --pdeathsig`).
 function launch(program, args, pattern) {
-  const child = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn('setpriv', ['--pdeathsig', 'KILL', '--', program, ...args],
+                      { stdio: ['ignore', 'ignore', 'pipe'] });
   return new Promise((resolve, reject) => {
     let said = '';
     const timer = setTimeout(() => reject(new Error(`${program} named no address: ${said}`)), kCommandTimeoutMs);
