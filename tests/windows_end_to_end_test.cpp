@@ -582,11 +582,13 @@ TEST(NewYorkTime, NewestFirstWhenTheClocksGoBack) {
       Line("02/11/2025", "new.html") + Line("02/11/2025", "old.html"));
 }
 
-// Under TZ=Australia/Lord_Howe: back by half an hour, 01:50 then 01:35.
+// Under TZ=Australia/Lord_Howe: back by half an hour, 01:50 then 01:35, in 2026. Wine
+// has this zone's change of 2025 a day early, on 5 April (where 2026 has it), so that
+// two documents of 6 April 2025 are half an hour apart on its clock too.
 TEST(LordHoweTime, NewestFirstWhenTheClocksGoBack) {
   ExpectIndexOf(
-      {{"old.html", UtcTime(2025, 4, 5, 14, 50)}, {"new.html", UtcTime(2025, 4, 5, 15, 5)}},
-      Line("06/04/2025", "new.html") + Line("06/04/2025", "old.html"));
+      {{"old.html", UtcTime(2026, 4, 4, 14, 50)}, {"new.html", UtcTime(2026, 4, 4, 15, 5)}},
+      Line("05/04/2026", "new.html") + Line("05/04/2026", "old.html"));
 }
 
 }  // namespace
