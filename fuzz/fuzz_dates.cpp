@@ -1,5 +1,5 @@
-// Any 32 bits give a date-time value whose sort key and display date hold the
-// packed fields, or EConvertError with one of its two messages.
+// Any 32 bits give a date-time value whose calendar date and display date hold the
+// packed date's fields, or EConvertError with one of its two messages.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,16 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::uint64_t year = 1980 + (time >> 25), month = (time >> 21) & 15,
                       day = (time >> 16) & 31;
-  const std::uint64_t hour = (time >> 11) & 31, minute = (time >> 5) & 63, second = 2 * (time & 31);
-  const std::uint64_t expected =
-      ((((year * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
-  const SortKey key = RenderSortKey(value);
-  Check(key.digits == expected);
+  const CalendarDate date = RenderCalendarDate(value);
+  Check(date.digits == (year * 100 + month) * 100 + day);
 
   for (const char separator : {'/', '.', '\0'}) {
-    const DisplayDate date =
-        RenderDisplayDate(key, separator == '\0' ? "" : std::string_view(&separator, 1));
-    Check(date.length == (separator == '\0' ? 8u : 10u));
+    const DisplayDate shown =
+        RenderDisplayDate(date, separator == '\0' ? "" : std::string_view(&separator, 1));
+    Check(shown.length == (separator == '\0' ? 8u : 10u));
     char text[16];
     if (separator == '\0') {
       std::snprintf(text, sizeof text, "%02u%02u%04u", unsigned(day), unsigned(month),
@@ -43,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::snprintf(text, sizeof text, "%02u%c%02u%c%04u", unsigned(day), separator,
                     unsigned(month), separator, unsigned(year));
     }
-    Check(std::memcmp(text, date.text.data(), date.length) == 0);
+    Check(std::memcmp(text, shown.text.data(), shown.length) == 0);
   }
   return 0;
 }

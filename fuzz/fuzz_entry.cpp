@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FakePlatform platform;
   EntryList entries;
-  entries.AddFile(name, Packed(2009, 3, 5, 7, 4, 2));
+  entries.AddFile(name, Utc(2009, 3, 5, 7, 4, 2), Packed(2009, 3, 5, 7, 4, 2));
   const OutputList output(entries.Order(platform), platform, "/");
   Check(output.Count() == 1);
   std::string line(output.Length(0), '\0');

@@ -58,25 +58,18 @@ DateTimeValue ToDateTimeValue(PackedFileTime time) {
   return static_cast<double>((sys_days{day} - kDayZero).count()) + fraction;
 }
 
-SortKey RenderSortKey(DateTimeValue value) {
-  // Every field comes from the value rounded to whole milliseconds (ties to even),
-  // so a value a hair below a full second still renders that second.
+CalendarDate RenderCalendarDate(DateTimeValue value) {
+  // The day comes from the value rounded to whole milliseconds (ties to even), so a
+  // value a hair below midnight still renders the day that starts there.
   const auto milliseconds =
       static_cast<std::int64_t>(std::nearbyint(value * static_cast<double>(kMillisecondsPerDay)));
-  const std::int64_t of_day = milliseconds % kMillisecondsPerDay;
   const year_month_day day{kDayZero + std::chrono::days{milliseconds / kMillisecondsPerDay}};
-
-  std::uint64_t digits = static_cast<std::uint64_t>(static_cast<int>(day.year()));
-  for (const std::int64_t field : {std::int64_t{static_cast<unsigned>(day.month())},
-                                   std::int64_t{static_cast<unsigned>(day.day())}, of_day / 3600000,
-                                   of_day / 60000 % 60, of_day / 1000 % 60}) {
-    digits = digits * 100 + static_cast<std::uint64_t>(field);
-  }
-  return SortKey{digits};
+  return CalendarDate{static_cast<std::uint32_t>(static_cast<int>(day.year())) * 10000 +
+                      static_cast<unsigned>(day.month()) * 100 + static_cast<unsigned>(day.day())};
 }
 
-DisplayDate RenderDisplayDate(const SortKey& key, std::string_view date_separator) {
-  const auto yyyymmdd = static_cast<unsigned>(key.digits / 1000000);
+DisplayDate RenderDisplayDate(const CalendarDate& calendar_date, std::string_view date_separator) {
+  const unsigned yyyymmdd = calendar_date.digits;
   DisplayDate date{};
   char* out = date.text.data();
   out = PutTwoDigits(out, yyyymmdd % 100);

@@ -1,9 +1,8 @@
-// Dates: the calendar of a packed file time, and the two texts made from it: the sort
-// key that orders the index and the display date shown in front of each link.
+// Dates: the calendar of a packed file time, and the display date shown in front of
+// each link. The index is ordered by the change instant, not by these local dates.
 #pragma once
 
 #include <array>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,11 +14,10 @@
 // Days since 30 December 1899, with the time of day as the fraction.
 using DateTimeValue = double;
 
-// The 14 digits "yyyymmddhhnnss" of a date and time, held as the number they spell,
-// so that keys compare as their times do in one step.
-struct SortKey {
-  std::uint64_t digits;
-  auto operator<=>(const SortKey&) const = default;
+// The 8 digits "yyyymmdd" of a local date, held as the number they spell: all that a
+// document's line shows of its packed file time, in 4 bytes.
+struct CalendarDate {
+  std::uint32_t digits;
 };
 
 // The longest date separator as the page writes it: a numeric character reference.
@@ -40,12 +38,12 @@ struct DisplayDate {
 // to date encode" or "... time encode") when the fields are no valid date or time.
 DateTimeValue ToDateTimeValue(PackedFileTime time);
 
-// Renders the sort key of a date-time value made from a packed file time.
-SortKey RenderSortKey(DateTimeValue value);
+// The date of a date-time value made from a packed file time.
+CalendarDate RenderCalendarDate(DateTimeValue value);
 
-// Renders the display date of the date that `key` holds, with `date_separator` (at
-// most kLongestDateSeparator bytes, "" for none) between its fields.
-DisplayDate RenderDisplayDate(const SortKey& key, std::string_view date_separator);
+// Renders the display date of `date`, with `date_separator` (at most
+// kLongestDateSeparator bytes, "" for none) between its fields.
+DisplayDate RenderDisplayDate(const CalendarDate& date, std::string_view date_separator);
 
 // The locale's date separator as the page writes it, the one form it takes from the
 // locale to the line: the setting's one byte, written as a character of a link text,

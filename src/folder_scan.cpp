@@ -36,7 +36,7 @@ std::vector<std::string> ScanFolder(FileSystem& files, const std::string& progra
     if (entry->unexamined) {
       temporaries.emplace_back(entry->name);
     } else if (entry->kind == EntryKind::kFile && !entry->hidden) {
-      found({entry->name, entry->time});
+      found({entry->name, entry->instant, entry->time});
     }
   }
 }

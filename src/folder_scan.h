@@ -1,5 +1,5 @@
 // The folder scan: which entries of the program folder the index lists, and what
-// is known of each (its name and its packed last-write time).
+// is known of each (its name, the instant of its last change and that as local time).
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@
 // A document of the program folder; `name` is valid while the scan hands it over.
 struct FoundFile {
   std::string_view name;
+  ChangeInstant instant;
   PackedFileTime time = 0;
 };
 

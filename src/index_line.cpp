@@ -32,8 +32,8 @@ char* WriteRestOfLine(const IndexEntry& entry, Locale& locale, char* out) {
   return Put(kLinkClose, out);
 }
 
-char* WriteDisplayDate(const SortKey& key, std::string_view separator, char* out) {
-  const DisplayDate date = RenderDisplayDate(key, separator);
+char* WriteDisplayDate(const CalendarDate& calendar_date, std::string_view separator, char* out) {
+  const DisplayDate date = RenderDisplayDate(calendar_date, separator);
   return Put({date.text.data(), date.length}, out);
 }
 
@@ -47,7 +47,7 @@ std::size_t IndexEntryLength(const IndexEntry& entry, std::string_view date_sepa
 
 char* WriteIndexEntry(const IndexEntry& entry, std::string_view date_separator, Locale& locale,
                       char* out) {
-  out = WriteDisplayDate(entry.key, date_separator, out);
+  out = WriteDisplayDate(entry.date, date_separator, out);
   out = Put(kLinkOpening, out);
   return WriteRestOfLine(entry, locale, out);
 }

@@ -1,6 +1,6 @@
 #include "index_run.h"
 
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "entry_list.h"
@@ -30,23 +30,29 @@ void RunIndex(const Platform& platform, std::string_view date_separator) {
   // which not every file system tells by the file's number: names that differ from the
   // index's only in case are held back until the scan shows which kind of folder it is.
   EntryList entries;
-  std::vector<std::pair<std::string, PackedFileTime>> other_spellings;
+  struct HeldBack {
+    std::string name;
+    ChangeInstant instant;
+    PackedFileTime time;
+  };
+  std::vector<HeldBack> other_spellings;
   bool own_spelling_listed = false;
   const std::vector<std::string> temporaries =
       ScanFolder(platform.files, folder, temporary_prefix, [&](const FoundFile& file) {
         if (syntax.is_same_name(file.name, index_name)) {
           own_spelling_listed = true;
         } else if (IsSameIgnoringAsciiCase(file.name, index_name)) {
-          other_spellings.emplace_back(file.name, file.time);
+          other_spellings.push_back({std::string(file.name), file.instant, file.time});
         } else {
-          entries.AddFile(file.name, file.time);
+          entries.AddFile(file.name, file.instant, file.time);
         }
       });
   // Where the index's own spelling is listed, or a look-up of it finds nothing, the folder
   // tells case apart and those names are documents; otherwise they are the index.
   if (!other_spellings.empty() &&
       (own_spelling_listed || !platform.files.Exists(folder + index_name))) {
-    for (const auto& [name, time] : other_spellings) entries.AddFile(name, time);
+    for (const HeldBack& held : other_spellings)
+      entries.AddFile(held.name, held.instant, held.time);
   }
   // What killed runs left behind; a run still writing its own keeps it.
   for (const std::string& name : temporaries) {

@@ -157,6 +157,52 @@ TEST(EndToEnd, TheTimeZoneDecidesTheDate) {
   }
 }
 
+TEST(EndToEnd, NewestFirstByTheMomentOfChangeWhenTheClocksGoBack) {
+  struct Document {
+    const char* name;
+    std::int64_t time;
+  };
+  struct Case {
+    const char* zone;
+    std::vector<Document> documents;
+    std::string index;
+  };
+  const Case cases[] = {
+      // 02:30 summer time, then 02:10 and 02:40 winter time.
+      {"Europe/Berlin",
+       {{"a.html", UtcTime(2025, 10, 26, 0, 30)},
+        {"b.html", UtcTime(2025, 10, 26, 1, 10)},
+        {"c.html", UtcTime(2025, 10, 26, 1, 40)}},
+       Line("26/10/2025", "c.html") + Line("26/10/2025", "b.html") + Line("26/10/2025", "a.html")},
+      // An hour apart, both 02:30:10 on the clock; the older has the greater name.
+      {"Europe/Berlin",
+       {{"b.html", UtcTime(2025, 10, 26, 0, 30, 10)}, {"a.html", UtcTime(2025, 10, 26, 1, 30, 10)}},
+       Line("26/10/2025", "a.html") + Line("26/10/2025", "b.html")},
+      // 01:30 daylight time, then 01:10 standard time.
+      {"America/New_York",
+       {{"old.html", UtcTime(2025, 11, 2, 5, 30)}, {"new.html", UtcTime(2025, 11, 2, 6, 10)}},
+       Line("02/11/2025", "new.html") + Line("02/11/2025", "old.html")},
+      // Back by half an hour: 01:50, then 01:35.
+      {"Australia/Lord_Howe",
+       {{"old.html", UtcTime(2025, 4, 5, 14, 50)}, {"new.html", UtcTime(2025, 4, 5, 15, 5)}},
+       Line("06/04/2025", "new.html") + Line("06/04/2025", "old.html")},
+      // Back for good in 2014: 01:50, then 01:20.
+      {"Europe/Moscow",
+       {{"old.html", UtcTime(2014, 10, 25, 21, 50)}, {"new.html", UtcTime(2014, 10, 25, 22, 20)}},
+       Line("26/10/2014", "new.html") + Line("26/10/2014", "old.html")},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string program = InstallProgram(folder);
+    for (const Document& document : c.documents)
+      WriteDocument(folder / document.name, "x", document.time);
+    const RunResult result =
+        RunProgram(program, {}, TestEnvironment("C.UTF-8", c.zone), folder.path());
+    EXPECT_EQ(result.exit_status, 0) << c.zone << ": " << result.err;
+    EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), c.index) << c.zone;
+  }
+}
+
 TEST(EndToEnd, TheLocaleDecidesSeparatorAndOrder) {
   const std::string kUmlaut = "%C3%A4.html";
   const std::string kUmlautText = "&#228;.html";

@@ -23,6 +23,70 @@ TEST(EntryList, NewestFirstWhateverTheScanOrder) {
   }
 }
 
+// A document changed at `utc`, which the local clock showed as `local`.
+FakeEntry ChangedAt(const char* name, ChangeInstant utc, PackedFileTime local) {
+  return {.name = name, .time = local, .instant = utc};
+}
+
+TEST(EntryList, NewestFirstByTheInstantWhereTheLocalClockRepeatsOrStops) {
+  struct Case {
+    const char* what;
+    std::vector<FakeEntry> files;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"Berlin, 26 October 2025: 02:30 summer time, then 02:10 and 02:40 winter time",
+       {ChangedAt("a.html", Utc(2025, 10, 26, 0, 30), Packed(2025, 10, 26, 2, 30)),
+        ChangedAt("b.html", Utc(2025, 10, 26, 1, 10), Packed(2025, 10, 26, 2, 10)),
+        ChangedAt("c.html", Utc(2025, 10, 26, 1, 40), Packed(2025, 10, 26, 2, 40))},
+       {"c.html", "b.html", "a.html"}},
+      {"Berlin, an hour apart at 02:30:10 on both clocks, the older with the greater name",
+       {ChangedAt("b.html", Utc(2025, 10, 26, 0, 30, 10), Packed(2025, 10, 26, 2, 30, 10)),
+        ChangedAt("a.html", Utc(2025, 10, 26, 1, 30, 10), Packed(2025, 10, 26, 2, 30, 10))},
+       {"a.html", "b.html"}},
+      {"New York, 2 November 2025: 01:30 daylight time, then 01:10 standard time",
+       {ChangedAt("new.html", Utc(2025, 11, 2, 6, 10), Packed(2025, 11, 2, 1, 10)),
+        ChangedAt("old.html", Utc(2025, 11, 2, 5, 30), Packed(2025, 11, 2, 1, 30))},
+       {"new.html", "old.html"}},
+      {"Lord Howe Island, 6 April 2025: back by 30 minutes, 01:50 then 01:35",
+       {ChangedAt("new.html", Utc(2025, 4, 5, 15, 5), Packed(2025, 4, 6, 1, 35)),
+        ChangedAt("old.html", Utc(2025, 4, 5, 14, 50), Packed(2025, 4, 6, 1, 50))},
+       {"new.html", "old.html"}},
+      {"Moscow, 26 October 2014: back for good, 01:50 then 01:20",
+       {ChangedAt("new.html", Utc(2014, 10, 25, 22, 20), Packed(2014, 10, 26, 1, 20)),
+        ChangedAt("old.html", Utc(2014, 10, 25, 21, 50), Packed(2014, 10, 26, 1, 50))},
+       {"new.html", "old.html"}},
+      {"before 1980: both shown as 01/01/1980, ordered by their instants",
+       {ChangedAt("1975.html", Utc(1975, 6, 1), kEarliestPackedTime),
+        ChangedAt("1970.html", Utc(1970, 1, 1), kEarliestPackedTime)},
+       {"1975.html", "1970.html"}},
+      {"after 2107: both shown as 31/12/2107, ordered by their instants",
+       {ChangedAt("2300.html", Utc(2300, 1, 1), kLatestPackedTime),
+        ChangedAt("2200.html", Utc(2200, 1, 1), kLatestPackedTime)},
+       {"2300.html", "2200.html"}},
+      {"within one two-second step, by name, whatever the odd second",
+       {ChangedAt("a.html", ToChangeInstant(1236254401), kNoon),
+        ChangedAt("b.html", ToChangeInstant(1236254400), kNoon)},
+       {"b.html", "a.html"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListedNames(c.files), c.listed) << c.what;
+    std::vector<FakeEntry> reversed(c.files.rbegin(), c.files.rend());
+    EXPECT_EQ(ListedNames(reversed), c.listed) << c.what << ", listed the other way round";
+  }
+}
+
+TEST(EntryList, DocumentsAnHourApartShowTheirLocalDate) {
+  const std::vector<FakeEntry> files = {
+      ChangedAt("b.html", Utc(2025, 10, 26, 0, 30, 10), Packed(2025, 10, 26, 2, 30, 10)),
+      ChangedAt("a.html", Utc(2025, 10, 26, 1, 30, 10), Packed(2025, 10, 26, 2, 30, 10)),
+      ChangedAt("late.html", Utc(2025, 10, 26, 23, 30), Packed(2025, 10, 27, 0, 30))};
+  EXPECT_EQ(Listed(files, "."),
+            (std::vector<std::string>{"27.10.2025 <a href=\"late.html\">late.html</a><br>",
+                                      "26.10.2025 <a href=\"a.html\">a.html</a><br>",
+                                      "26.10.2025 <a href=\"b.html\">b.html</a><br>"}));
+}
+
 TEST(EntryList, NamesOfOneTimeStandGreatestFirstIgnoringCaseAndEachOnce) {
   struct Case {
     const char* what;
@@ -122,8 +186,8 @@ TEST(EntryList, ATieTooLargeToHoldWholeStandsInTheOrderOfItsWholeKeys) {
 TEST(EntryList, AnInvalidTimeLeavesTheListUnchanged) {
   FakePlatform platform;
   EntryList entries;
-  entries.AddFile("a.html", kNoon);
-  EXPECT_THROW(entries.AddFile("b.html", Packed(2009, 2, 30)), EConvertError);
+  entries.AddFile("a.html", InstantOf(kNoon), kNoon);
+  EXPECT_THROW(entries.AddFile("b.html", Utc(2009, 3, 2), Packed(2009, 2, 30)), EConvertError);
   EXPECT_EQ(entries.Order(platform).size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 // created and written, and a log of the calls, with failures that can be injected.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -15,6 +16,28 @@
 #include "platform/temporary_tag.h"
 #include "platform/utf8.h"
 
+// Packs a local date and time the way the folder listing delivers it.
+inline PackedFileTime Packed(int year, int month, int day, int hour = 0, int minute = 0,
+                             int second = 0) {
+  return PackLocalDateTime(year, month, day, hour, minute, second);
+}
+
+// The change instant of a time of day in UTC.
+inline ChangeInstant Utc(int year, int month, int day, int hour = 0, int minute = 0,
+                         int second = 0) {
+  const std::chrono::sys_days date = std::chrono::year{year} / month / day;
+  return ToChangeInstant(date.time_since_epoch().count() * 86400 + hour * 3600 + minute * 60 +
+                         second);
+}
+
+// The instant of a packed time read as UTC, as where the clocks never change; what the
+// fake lists for an entry that gives no instant of its own.
+inline ChangeInstant InstantOf(PackedFileTime time) {
+  return Utc(1980 + static_cast<int>(time >> 25), static_cast<int>((time >> 21) & 15),
+             static_cast<int>((time >> 16) & 31), static_cast<int>((time >> 11) & 31),
+             static_cast<int>((time >> 5) & 63), static_cast<int>(2 * (time & 31)));
+}
+
 // A folder entry as the fake lists it.
 struct FakeEntry {
   std::string name;
@@ -22,13 +45,12 @@ struct FakeEntry {
   EntryKind kind = EntryKind::kFile;
   bool hidden = false;
   int error = 0;  // examining the entry fails with this code
-};
+  // The instant of the change, where it is not `time` read as UTC: where the clocks
+  // went back, two instants an hour apart share their local time.
+  std::optional<ChangeInstant> instant = std::nullopt;
 
-// Packs a local date and time the way the folder listing delivers it.
-inline PackedFileTime Packed(int year, int month, int day, int hour = 0, int minute = 0,
-                             int second = 0) {
-  return PackLocalDateTime(year, month, day, hour, minute, second);
-}
+  ChangeInstant Instant() const { return instant.value_or(InstantOf(time)); }
+};
 
 // `path` written with "/" as on Linux, with the separator of the system built for.
 inline std::string NativePath(std::string path) {
@@ -221,6 +243,7 @@ class FakePlatform : public Process, public FileSystem, public Locale {
         return entry;
       }
       if (fake.error != 0) return ListingFailure{FakeFailure(fake.error), entry.name};
+      entry.instant = fake.Instant();
       entry.time = fake.time;
       entry.kind = fake.kind;
       entry.hidden = fake.hidden;

@@ -12,6 +12,7 @@ namespace {
 struct Scanned {
   std::vector<std::string> names;
   std::vector<PackedFileTime> times;
+  std::vector<ChangeInstant> instants;
   std::vector<std::string> temporaries;
 };
 
@@ -20,6 +21,7 @@ Scanned ScanAll(FakePlatform& platform) {
   scanned.temporaries = ScanFolder(platform, "/docs/", ".p.tmp.", [&](const FoundFile& file) {
     scanned.names.emplace_back(file.name);
     scanned.times.push_back(file.time);
+    scanned.instants.push_back(file.instant);
   });
   return scanned;
 }
@@ -41,6 +43,18 @@ TEST(FolderScan, SkipsFoldersHiddenFilesAndTheSystemsOwnEntries) {
   EXPECT_EQ(scanned.names, (std::vector<std::string>{"a.html", "b.html"}));
   EXPECT_EQ(scanned.times, (std::vector<PackedFileTime>{2, 6}));
   EXPECT_EQ(Count(platform.calls, "close listing"), 1);
+}
+
+TEST(FolderScan, HandsOverTheInstantAndTheLocalTimeOfEachDocument) {
+  // An hour apart, when the clocks went back: one local time, two instants.
+  FakePlatform platform;
+  const PackedFileTime local = Packed(2025, 10, 26, 2, 30, 10);
+  platform.folder = {{.name = "a.html", .time = local, .instant = Utc(2025, 10, 26, 0, 30, 10)},
+                     {.name = "b.html", .time = local, .instant = Utc(2025, 10, 26, 1, 30, 10)}};
+  const Scanned scanned = ScanAll(platform);
+  EXPECT_EQ(scanned.times, (std::vector<PackedFileTime>{local, local}));
+  EXPECT_EQ(scanned.instants, (std::vector<ChangeInstant>{Utc(2025, 10, 26, 0, 30, 10),
+                                                          Utc(2025, 10, 26, 1, 30, 10)}));
 }
 
 TEST(FolderScan, GathersTemporaryNamesAndNeverDeliversThem) {

@@ -30,9 +30,9 @@ TEST(IndexLine, NamesAreReadInThePlatformsCharacterSetBeyondAscii) {
   platform.date_separator_setting = "\xB7";
   const std::string separator = ReadDateSeparator(platform);
   EntryList entries;
-  entries.AddFile("\xE9t\xE9.html", kNoon);
-  entries.AddFile("plain.html", kNoon);
-  entries.AddFile("<&>.html", kNoon);
+  for (const char* name : {"\xE9t\xE9.html", "plain.html", "<&>.html"}) {
+    entries.AddFile(name, InstantOf(kNoon), kNoon);
+  }
   EXPECT_EQ(Lines(OutputList(entries.Order(platform), platform, separator)),
             (std::vector<std::string>{
                 "05&#183;03&#183;2009 <a href=\"%E9t%E9.html\">&#233;t&#233;.html</a><br>",

@@ -33,7 +33,7 @@ inline std::vector<std::string> Listed(const std::vector<FakeEntry>& files,
                                        std::string_view separator = "/") {
   FakePlatform platform;
   EntryList entries;
-  for (const FakeEntry& file : files) entries.AddFile(file.name, file.time);
+  for (const FakeEntry& file : files) entries.AddFile(file.name, file.Instant(), file.time);
   return Lines(OutputList(entries.Order(platform), platform, separator));
 }
 
@@ -48,7 +48,7 @@ inline std::vector<std::string> ListedNames(const std::vector<FakeEntry>& files)
 inline std::vector<std::string> OrderedNames(Locale& locale,
                                              const std::vector<std::string>& names) {
   EntryList entries;
-  for (const std::string& name : names) entries.AddFile(name, kNoon);
+  for (const std::string& name : names) entries.AddFile(name, InstantOf(kNoon), kNoon);
   std::vector<std::string> ordered;
   for (const IndexEntry& entry : entries.Order(locale)) ordered.emplace_back(entry.Name());
   return ordered;

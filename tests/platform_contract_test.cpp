@@ -4,6 +4,7 @@
 // real tools, and runs these tests as root and as another user.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -62,6 +63,28 @@ TEST(FileSystemContract, OpenFolderDeliversTheEntriesOfItsEndingAndTheNamesOfIts
   const std::map<std::string, FolderEntry> entries = ListAll(folder.path() + Separator(), ".html");
   EXPECT_EQ(entries.at("plain.html").time, entries.at("UPPER.HTML").time);
   EXPECT_NE(entries.at("plain.html").time, 0u);
+}
+
+TEST(FileSystemContract, OpenFolderGivesTheInstantOfEachLastChangeInTwoSecondSteps) {
+  struct Case {
+    const char* name;
+    std::int64_t time;
+    std::int64_t instant;
+  };
+  const Case cases[] = {
+      {"even.html", kMarch2009, kMarch2009},
+      {"odd.html", kMarch2009 + 1, kMarch2009},
+      {"1975.html", UtcTime(1975, 6, 1, 12, 0, 1), UtcTime(1975, 6, 1, 12)},
+      {"2200.html", UtcTime(2200, 1, 1, 0, 0, 3), UtcTime(2200, 1, 1, 0, 0, 2)},
+      // An hour apart, which the local clock of a zone whose clocks went back in
+      // between shows alike.
+      {"summer.html", UtcTime(2025, 10, 26, 0, 30, 10), UtcTime(2025, 10, 26, 0, 30, 10)},
+      {"winter.html", UtcTime(2025, 10, 26, 1, 30, 10), UtcTime(2025, 10, 26, 1, 30, 10)},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) WriteDocument(folder / c.name, "x", c.time);
+  const std::map<std::string, FolderEntry> entries = ListAll(folder.path() + Separator(), ".html");
+  for (const Case& c : cases) EXPECT_EQ(entries.at(c.name).instant.seconds, c.instant) << c.name;
 }
 
 TEST(FileSystemContract, OpenFolderOfNothingEndsAtOnceAndOfNoFolderIsAnError) {

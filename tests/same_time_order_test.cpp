@@ -10,8 +10,8 @@ namespace {
 std::vector<std::string> Ordered(std::vector<std::string> names, const CollationKeyOf& key_of) {
   std::vector<IndexEntry> run;
   for (const std::string& name : names) {
-    run.push_back(
-        {name.data(), SortKey{20090305120000}, static_cast<std::uint16_t>(name.size()), true});
+    run.push_back({name.data(), ChangeInstant{1236254400}, CalendarDate{20090305},
+                   static_cast<std::uint16_t>(name.size()), true});
   }
   OrderSameTime(run, key_of);
   std::vector<std::string> ordered;

@@ -543,4 +543,52 @@ TEST(BerlinTime, DatesTakeTheOffsetInForceAtTheirTime) {
                 Line("02/01/2021", "winter-night.html"));
 }
 
+// A document and the moment it changed, in seconds since 1970, UTC.
+struct Changed {
+  const char* name;
+  std::int64_t time;
+};
+
+// Expects the index of `documents` to be `index`, in the time zone the suite runs in.
+void ExpectIndexOf(const std::vector<Changed>& documents, const std::string& index) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+  for (const Changed& document : documents)
+    WriteDocument(folder / document.name, "x", document.time);
+  const RunResult result = RunAsAUser(program, folder.path());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), index);
+}
+
+// Wine takes its time zone from the host's TZ: documents changed around a fall-back stand
+// in the order they changed, though the local clock repeats.
+TEST(BerlinTime, NewestFirstWhenTheClocksGoBack) {
+  // 02:30 summer time, then 02:10 and 02:40 winter time.
+  ExpectIndexOf(
+      {{"a.html", UtcTime(2025, 10, 26, 0, 30)},
+       {"b.html", UtcTime(2025, 10, 26, 1, 10)},
+       {"c.html", UtcTime(2025, 10, 26, 1, 40)}},
+      Line("26/10/2025", "c.html") + Line("26/10/2025", "b.html") + Line("26/10/2025", "a.html"));
+  // An hour apart, both 02:30:10 on the clock; the older has the greater name.
+  ExpectIndexOf(
+      {{"b.html", UtcTime(2025, 10, 26, 0, 30, 10)}, {"a.html", UtcTime(2025, 10, 26, 1, 30, 10)}},
+      Line("26/10/2025", "a.html") + Line("26/10/2025", "b.html"));
+}
+
+// Under TZ=America/New_York: 01:30 daylight time, then 01:10 standard time.
+TEST(NewYorkTime, NewestFirstWhenTheClocksGoBack) {
+  ExpectIndexOf(
+      {{"old.html", UtcTime(2025, 11, 2, 5, 30)}, {"new.html", UtcTime(2025, 11, 2, 6, 10)}},
+      Line("02/11/2025", "new.html") + Line("02/11/2025", "old.html"));
+}
+
+// Under TZ=Australia/Lord_Howe: back by half an hour, 01:50 then 01:35, in 2026. Wine
+// has this zone's change of 2025 a day early, on 5 April (where 2026 has it), so that
+// two documents of 6 April 2025 are half an hour apart on its clock too.
+TEST(LordHoweTime, NewestFirstWhenTheClocksGoBack) {
+  ExpectIndexOf(
+      {{"old.html", UtcTime(2026, 4, 4, 14, 50)}, {"new.html", UtcTime(2026, 4, 4, 15, 5)}},
+      Line("05/04/2026", "new.html") + Line("05/04/2026", "old.html"));
+}
+
 }  // namespace

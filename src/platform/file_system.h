@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "change_instant.h"
 #include "packed_time.h"
 #include "platform/system_result.h"
 
@@ -22,12 +23,14 @@ enum class EntryKind : std::uint8_t {
 
 // One entry of a folder listing; `name` stays valid until the listing's next step.
 // An entry delivered for its name alone (see OpenFolder) has `unexamined` set and no
-// kind or time. `hidden` tells that the system hides it from its users: its name starts
-// with "." on Linux, it has the hidden attribute on Windows.
+// kind or times. `hidden` tells that the system hides it from its users: its name starts
+// with "." on Linux, it has the hidden attribute on Windows. `instant` is the last
+// change as the system keeps it (UTC), `time` the same in the local time of that moment.
 struct FolderEntry {
   std::string_view name;
   EntryKind kind = EntryKind::kFile;
   bool hidden = false;
+  ChangeInstant instant;
   PackedFileTime time = 0;
   bool unexamined = false;
 };

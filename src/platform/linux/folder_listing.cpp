@@ -86,6 +86,7 @@ class LinuxFolderListing final : public FolderListing {
                    : S_ISDIR(status.st_mode) ? EntryKind::kFolder
                                              : EntryKind::kOther;
       entry.hidden = name.front() == '.';
+      entry.instant = ToChangeInstant(status.st_mtim.tv_sec);
       // Documents often share their time (an unpacked archive, a generated site),
       // and the local-time conversion is the dearest step per document.
       if (status.st_mtim.tv_sec != last_seconds_ || !have_last_) {

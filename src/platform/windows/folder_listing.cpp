@@ -1,5 +1,6 @@
 #include "platform/windows/folder_listing.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <utility>
 
@@ -30,6 +31,15 @@ PackedFileTime PackLocalTime(const FILETIME& universal) {
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
   return PackLocalDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
                            local.wSecond);
+}
+
+// The instant of a time in 100-nanosecond ticks since 1601, as the file system keeps it.
+ChangeInstant InstantOf(const FILETIME& universal) {
+  constexpr std::int64_t kTicksPerSecond = 10000000;
+  constexpr std::int64_t kSeconds1601To1970 = 11644473600;
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(universal.dwHighDateTime) << 32) | universal.dwLowDateTime;
+  return ToChangeInstant(static_cast<std::int64_t>(ticks / kTicksPerSecond) - kSeconds1601To1970);
 }
 
 EntryKind KindOf(DWORD attributes) {
@@ -90,6 +100,7 @@ class WindowsFolderListing final : public FolderListing {
       if (!matches) continue;
       entry.kind = KindOf(data_.dwFileAttributes);
       entry.hidden = (data_.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+      entry.instant = InstantOf(data_.ftLastWriteTime);
       entry.time = PackLocalTime(data_.ftLastWriteTime);
       return entry;
     }
