@@ -68,6 +68,32 @@ TEST(EndToEnd, AFolderTheUserCannotListIsReportedAndTheOldIndexIsKept) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
+// A folder inside `base` whose path is `length` bytes long, made of names of at most 200
+// bytes; made with all the folders it is in.
+std::string FolderOfPathLength(const TempFolder& base, std::size_t length) {
+  std::string path = base.path();
+  while (path.size() < length) {
+    // A separator and a name of one byte at least: never leave one byte alone.
+    const std::size_t rest = length - path.size();
+    const std::size_t name = rest <= 201 ? rest - 1 : rest == 202 ? 100 : 200;
+    path += "/" + std::string(name, 'e');
+  }
+  return MakeFolder(path);
+}
+
+TEST(EndToEnd, AReportNamesALongPathWholeAndGivesItsReason) {
+  for (const std::size_t length : {970, 2400, 3900}) {
+    TempFolder base;
+    const std::string folder = FolderOfPathLength(base, length);
+    ASSERT_EQ(folder.size(), length);
+    const std::string program = InstallProgram(folder);
+    MakeFolder(folder + "/pageindex.html");
+    const RunResult result = RunProgram(program, {}, TestEnvironment(), "/");
+    ExpectReport(result, "EFCreateError",
+                 "Cannot create file \"" + folder + "/pageindex.html\". Is a directory.");
+  }
+}
+
 TEST(EndToEnd, ListsTheDocumentsOfAMixedFolderExactly) {
   TempFolder folder;
   const std::string program = InstallProgram(folder);
