@@ -19,7 +19,7 @@
 
 namespace {
 
-TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
+TEST(WindowsPlatform, CollationKeysOrderAsCompareStringDoes) {
   Locale& platform = SystemPlatform().locale;
   const char* const names[] = {"a.html",
                                "B.html",
@@ -61,7 +61,7 @@ TEST(Win32Platform, CollationKeysOrderAsCompareStringDoes) {
 
 // The keys order names as the system's sort keys of their lower-case text do,
 // punctuated names included.
-TEST(Win32Platform, CollationKeysOrderAsTheSortKeysOfTheLowerCaseText) {
+TEST(WindowsPlatform, CollationKeysOrderAsTheSortKeysOfTheLowerCaseText) {
   Locale& platform = SystemPlatform().locale;
   auto sort_key = [](const std::string& text) {
     const std::wstring wide = Wide(text);
@@ -102,7 +102,7 @@ TEST(Win32Platform, CollationKeysOrderAsTheSortKeysOfTheLowerCaseText) {
   }
 }
 
-TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
+TEST(WindowsPlatform, ListsEntriesWithTheirAttributes) {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
   const std::string folder =
@@ -143,7 +143,7 @@ TEST(Win32Platform, ListsEntriesWithTheirAttributes) {
   std::filesystem::remove_all(folder, ignored);
 }
 
-TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
+TEST(WindowsPlatform, WorksOnPathsOfOver260Characters) {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
   std::vector<std::string> folders = {std::string(base) + "pageindex-long-" +
@@ -176,11 +176,11 @@ TEST(Win32Platform, WorksOnPathsOfOver260Characters) {
     RemoveDirectoryW((L"\\\\?\\" + Wide(*it)).c_str());
 }
 
-TEST(Win32Platform, NamesTheProgramAndItsErrors) {
+TEST(WindowsPlatform, NamesTheProgramAndItsErrors) {
   const Platform platform = SystemPlatform();
   SystemResult<std::string> path = platform.process.ExecutablePath();
   ASSERT_TRUE(path.ok());
-  EXPECT_TRUE(path.value().ends_with("\\win32_platform_tests.exe")) << path.value();
+  EXPECT_TRUE(path.value().ends_with("\\windows_platform_tests.exe")) << path.value();
   // A read-only index is refused, and the system words the refusal.
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
@@ -201,7 +201,7 @@ TEST(Win32Platform, NamesTheProgramAndItsErrors) {
   EXPECT_FALSE(refused.error().Text().empty());
 }
 
-TEST(Win32Platform, StandardStreamsThatAreNoConsoleAreToldApart) {
+TEST(WindowsPlatform, StandardStreamsThatAreNoConsoleAreToldApart) {
   // A pipe, and NUL: a character device like a console, but none.
   HANDLE pipe_read = nullptr, pipe_write = nullptr;
   ASSERT_TRUE(CreatePipe(&pipe_read, &pipe_write, nullptr, 0));

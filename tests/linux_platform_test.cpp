@@ -52,7 +52,7 @@ class ScopedTimeZone {
   }
 };
 
-TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
+TEST(LinuxListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
   TempFolder folder;
   for (const char* name :
        {"plain.html", "UPPER.HTML", "Mixed.Html", "with blank.html", "caf\xC3\xA9\xFF.html",
@@ -85,7 +85,7 @@ TEST(PosixListing, KeepsNamesEndingInHtmlAndMarksWhatIsNoDocument) {
   EXPECT_EQ(entries.at("link.html").time, Packed(2009, 3, 5, 7, 4, 2));
 }
 
-TEST(PosixListing, PacksTheLocalTimeOfTheTimeZone) {
+TEST(LinuxListing, PacksTheLocalTimeOfTheTimeZone) {
   TempFolder folder;
   WriteDocument(folder / "odd.html", "x", kMarch2009 + 1);  // 07:04:03, taken down to :02
   WriteDocument(folder / "summer.html", "x", 1247000000);   // 2009-07-07 20:53:20 UTC
@@ -109,7 +109,7 @@ TEST(PosixListing, PacksTheLocalTimeOfTheTimeZone) {
   }
 }
 
-TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
+TEST(LinuxListing, ClampsTimesOutsideThePackedRange) {
   struct Case {
     const char* name;
     std::int64_t time;
@@ -128,13 +128,13 @@ TEST(PosixListing, ClampsTimesOutsideThePackedRange) {
   for (const Case& c : cases) EXPECT_EQ(entries.at(c.name).time, c.packed) << c.name;
 }
 
-TEST(PosixListing, AMissingFolderCannotBeOpened) {
+TEST(LinuxListing, AMissingFolderCannotBeOpened) {
   const auto listing = SystemPlatform().files.OpenFolder("/nonexistent-folder/", ".html", "");
   ASSERT_FALSE(listing.ok());
   EXPECT_EQ(listing.error().code, ENOENT);
 }
 
-TEST(PosixLocale, DateSeparatorComesFromTheDateFormat) {
+TEST(LinuxLocale, DateSeparatorComesFromTheDateFormat) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"C", "/"},
       {"de_DE.UTF-8", "."},
@@ -150,7 +150,7 @@ TEST(PosixLocale, DateSeparatorComesFromTheDateFormat) {
   }
 }
 
-TEST(PosixLocale, NamesAreReadInTheLocalesCharacterSetAndAsUtf8InTheCLocale) {
+TEST(LinuxLocale, NamesAreReadInTheLocalesCharacterSetAndAsUtf8InTheCLocale) {
   struct Case {
     std::string bytes;
     char32_t code_point;
@@ -188,7 +188,7 @@ TEST(PosixLocale, NamesAreReadInTheLocalesCharacterSetAndAsUtf8InTheCLocale) {
   }
 }
 
-TEST(PosixLocale, CollationIgnoresCaseAndOrdersDigitsByValue) {
+TEST(LinuxLocale, CollationIgnoresCaseAndOrdersDigitsByValue) {
   for (const char* name :
        {"C", "C.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "en_US.UTF-8", "ja_JP.UTF-8"}) {
     ScopedLocale locale(name);
@@ -209,7 +209,7 @@ TEST(PosixLocale, CollationIgnoresCaseAndOrdersDigitsByValue) {
   }
 }
 
-TEST(PosixLocale, CollationFollowsTheLanguage) {
+TEST(LinuxLocale, CollationFollowsTheLanguage) {
   std::vector<std::string> names = {"z.html", "\xC3\xA4.html", "b.html"};  // ä
   auto sorted_in = [&](const char* name) {
     ScopedLocale locale(name);
@@ -229,7 +229,7 @@ TEST(PosixLocale, CollationFollowsTheLanguage) {
 // Names of letters and digits alone, on which glibc's wcscoll agrees with the order
 // of its own wcsxfrm (checked by hand in each of these locales; on punctuated names
 // the two part ways, and the keys follow the transform).
-TEST(PosixLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
+TEST(LinuxLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
   const char* const names[] = {"a",
                                "B",
                                "b1",
@@ -273,7 +273,7 @@ TEST(PosixLocale, CollationKeysOrderLettersAndDigitsAsTheLocaleCompares) {
 
 // Here wcscoll puts "7/1l21" after "71l21" and wcsxfrm puts it before, in all three
 // locales: the listing takes one order, the same whatever order the names are found in.
-TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
+TEST(LinuxLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
   for (const char* name : {"en_US.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"}) {
     ScopedLocale locale(name);
     ASSERT_TRUE(locale.active()) << name;
@@ -289,7 +289,7 @@ TEST(PosixLocale, PunctuatedNamesTakeOneOrderWhateverTheirArrival) {
   }
 }
 
-TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
+TEST(LinuxFiles, CreateTruncatesWritesAndReportsErrors) {
   TempFolder folder;
   FileSystem& platform = SystemPlatform().files;
   const std::string path = folder / "index.html";
@@ -306,7 +306,7 @@ TEST(PosixFiles, CreateTruncatesWritesAndReportsErrors) {
   EXPECT_EQ(folder_as_file.error().code, EISDIR);
 }
 
-TEST(PosixFiles, AnotherUsersIndexIsRefusedInTheSystemsWords) {
+TEST(LinuxFiles, AnotherUsersIndexIsRefusedInTheSystemsWords) {
   if (RanAgainAsRoot()) return;  // the file is given to another user
   TempFolder folder;
   FileSystem& platform = SystemPlatform().files;
@@ -322,7 +322,7 @@ TEST(PosixFiles, AnotherUsersIndexIsRefusedInTheSystemsWords) {
   EXPECT_EQ(refused.error().Text(), "Permission denied");
 }
 
-TEST(PosixFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
+TEST(LinuxFiles, ATemporaryFileIsKeptWhileOpenThenReplacesTheIndexInOneStep) {
   TempFolder folder;
   FileSystem& platform = SystemPlatform().files;
   const std::string index = folder / "index.html";

@@ -1,0 +1,19 @@
+// The listing of a folder's documents on Linux.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace linux_platform {
+
+// FileSystem::OpenFolder: lists the regular files of a folder whose names end in
+// `ending` (ASCII case ignored), following symbolic links; entries that vanish, links
+// that lead nowhere and links into folders the user cannot search are passed over.
+SystemResult<std::unique_ptr<FolderListing>> OpenFolderListing(const std::string& folder,
+                                                               std::string_view ending,
+                                                               std::string_view also_starting);
+
+}  // namespace linux_platform
