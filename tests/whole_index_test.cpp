@@ -350,6 +350,27 @@ TEST(WholeIndex, ASuccessfulRunsIndexSurvivesAPowerCut) {
   }
 }
 
+TEST(WholeIndex, AFileSystemThatShutsDownWhileTheFolderIsSyncedFailsTheRun) {
+  if (RanAgainAsRoot()) return;  // loop devices and mounts
+  for (const PowerCutCase& c : kPowerCutCases) {
+    const LoopDisk image(c.make, c.size);
+    ASSERT_FALSE(image.device().empty()) << c.type;
+    Mount disk(image.device(), c.type, c.options);
+    const TempFolder& folder = disk.folder();
+    TempFolder elsewhere;
+    InstallProgram(folder);
+    WriteDocuments(folder, 3);
+    SyncFileSystem(folder);
+    SCOPED_TRACE(c.type);
+    // The file system shuts down, as on an I/O error, as the run starts to sync its folder
+    // after the replace: xfs then reports that sync done, ext4 does not.
+    const RunResult result = RunShell(WhilePaused("fsync:when=2", elsewhere / "trace",
+                                                  "./pageindex", "xfs_io -x -c shutdown .", true),
+                                      folder.path());
+    ExpectReport(result, "EWriteError", "Stream write error.");
+  }
+}
+
 TEST(WholeIndex, APowerCutAtAnySystemCallLeavesTheOldOrTheNewIndex) {
   if (RanAgainAsRoot()) return;  // loop devices and mounts
 #ifdef PAGEINDEX_SANITIZED
