@@ -423,8 +423,8 @@ TEST(WholeIndex, APowerCutAtAnySystemCallLeavesTheOldOrTheNewIndex) {
       EXPECT_EQ(VisibleNames(folder.path(), &temporaries), names) << point;
       left += temporaries;
       // Once the folder's sync is through (the second sync of the run), the replace is
-      // on the disk.
-      if (synced) {
+      // on the disk; so it is when the run ends.
+      if (synced || name == "exit_group") {
         EXPECT_TRUE(index == new_index) << point << ": " << index.size() << " bytes";
       } else {
         EXPECT_TRUE(index == old_index || index == new_index) << point << ": " << index.size();
