@@ -13,8 +13,9 @@
 
 // Composes the report "Exception <class> in module <module> at <offset>." `line_end`
 // "<message>" with "." added unless it is empty or ends in one, `line_end`. Uses no
-// dynamic memory; a report too long for the buffer is cut in its message, never in
-// its line ends. Returns the report's length.
+// dynamic memory. A message that names the longest path the system takes fits whole,
+// the system's reason after it; one longer still is cut at its end, never in its line
+// ends. Returns the report's length.
 std::size_t ComposeFailureReport(const char* class_name, const char* module, std::uintptr_t offset,
                                  const std::string& message, const char* line_end,
                                  char (&report)[kFailureReportSize]);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -66,6 +67,64 @@ TEST(EndToEnd, AFolderTheUserCannotListIsReportedAndTheOldIndexIsKept) {
   chmod(folder.path().c_str(), 0755);
   EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+}
+
+// A folder inside `base` whose path is `length` bytes long, made of names of at most 200
+// bytes; made with all the folders it is in.
+std::string FolderOfPathLength(const TempFolder& base, std::size_t length) {
+  std::string path = base.path();
+  while (path.size() < length) {
+    // A separator and a name of one byte at least: never leave one byte alone.
+    const std::size_t rest = length - path.size();
+    const std::size_t name = rest <= 201 ? rest - 1 : rest == 202 ? 100 : 200;
+    path.append(1, '/').append(name, 'e');
+  }
+  return MakeFolder(path);
+}
+
+TEST(EndToEnd, AReportNamesALongPathWholeAndGivesItsReason) {
+  for (const std::size_t length : {std::size_t{970}, std::size_t{2400}, std::size_t{3900}}) {
+    SCOPED_TRACE(length);
+    TempFolder base;
+    const std::string folder = FolderOfPathLength(base, length);
+    ASSERT_EQ(folder.size(), length);
+    const std::string program = InstallProgram(folder);
+    MakeFolder(folder + "/pageindex.html");
+    const RunResult result = RunProgram(program, {}, TestEnvironment(), "/");
+    ExpectReport(result, "EFCreateError",
+                 "Cannot create file \"" + folder + "/pageindex.html\". Is a directory.");
+  }
+}
+
+TEST(EndToEnd, AProgramWhosePathNearlyFillsTheSystemsLimitWritesItsIndex) {
+  TempFolder base;
+  const std::string folder = FolderOfPathLength(base, 4094 - std::strlen("/pageindex"));
+  const std::string program = InstallProgram(folder);
+  ASSERT_EQ(program.size(), 4094u);
+  WriteDocument(folder + "/a.html", "a", kMarch2009);
+  const RunResult result = RunProgram(program, {}, TestEnvironment(), "/");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  // The index's own path passes the limit: it is read from inside its folder.
+  EXPECT_EQ(RunShell("cat pageindex.html", folder).out, Line("05/03/2009", "a.html"));
+  EXPECT_EQ(Temporaries(folder), 0);
+}
+
+TEST(EndToEnd, AProgramPastTheSystemsPathLimitIsReportedByTheNameItWasStartedBy) {
+#ifdef PAGEINDEX_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime warns on standard error that it cannot read the "
+                  "program's path";
+#endif
+  TempFolder base;
+  const std::string folder = FolderOfPathLength(base, 4000);
+  InstallProgram(folder, "site-index");
+  // One folder deeper, reached from the one above: its path passes 4,096 bytes, and the
+  // system can tell the program its own path no more.
+  const std::string deeper(200, 'f');
+  const RunResult result = RunShell(
+      "mkdir " + deeper + " && mv site-index " + deeper + "/ && cd " + deeper + " && ./site-index",
+      folder);
+  ExpectReport(result, "EOSError", "Cannot find the program's own path. File name too long.",
+               "site-index");
 }
 
 TEST(EndToEnd, ListsTheDocumentsOfAMixedFolderExactly) {

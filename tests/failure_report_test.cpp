@@ -36,7 +36,7 @@ TEST(FailureReport, ComposesBothLinesWithTheFullStopRule) {
       {"", "\n", "Exception EWriteError in module pageindex at 0000ABCD.\n\n"},
   };
   for (const Case& c : cases) {
-    char report[kFailureReportSize];
+    static char report[kFailureReportSize];
     const std::size_t length =
         ComposeFailureReport("EWriteError", "pageindex", 0xABCD, c.message, c.line_end, report);
     EXPECT_EQ(std::string(report, length), c.expected) << c.message;
@@ -44,18 +44,47 @@ TEST(FailureReport, ComposesBothLinesWithTheFullStopRule) {
 }
 
 TEST(FailureReport, AddressIsEightUppercaseDigitsOfTheLowWord) {
-  char report[kFailureReportSize];
+  static char report[kFailureReportSize];
   // On a 32-bit system the address is its low word already.
   const auto address = static_cast<std::uintptr_t>(0x1234FEDCBA98ULL);
   const std::size_t length = ComposeFailureReport("E", "m", address, "x", "\r\n", report);
   EXPECT_EQ(std::string(report, length), "Exception E in module m at FEDCBA98.\r\nx.\r\n");
 }
 
+TEST(FailureReport, APathAsLongAsTheSystemTakesIsWholeAndItsReasonFollows) {
+  // The longest path either system takes, the longest module name (255 UTF-16 units of
+  // three bytes each in UTF-8) and a long reason of the system's own.
+  const std::string path = std::string(1, '/').append(kLongestPathText - 1, 'e');
+  const std::string module(3 * 255, 'm');
+  const std::string reason(3 * 1023, 'r');
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  const std::string linux_path = path.substr(0, 4095);
+  const Case cases[] = {
+      {"create", "Cannot create file \"" + path + "\". " + reason},
+      {"examine", "Cannot examine \"" + path + "\". " + reason},
+      {"Linux's longest", "Cannot create file \"" + linux_path + "\". Is a directory"},
+  };
+  static char report[kFailureReportSize];
+  for (const Case& c : cases) {
+    for (const char* line_end : {"\r\n", "\n"}) {
+      const std::size_t length = ComposeFailureReport("EFCreateError", module.c_str(), 0xABCD,
+                                                      c.message, line_end, report);
+      EXPECT_EQ(std::string(report, length), "Exception EFCreateError in module " + module +
+                                                 " at 0000ABCD." + line_end + c.message + "." +
+                                                 line_end)
+          << c.what;
+    }
+  }
+}
+
 TEST(FailureReport, AnOverlongMessageIsCutButTheLineEndsStay) {
   for (const char* line_end : {"\r\n", "\n"}) {
-    char report[kFailureReportSize];
-    const std::size_t length =
-        ComposeFailureReport("E", "m", 0, std::string(5000, 'x'), line_end, report);
+    static char report[kFailureReportSize];
+    const std::size_t length = ComposeFailureReport(
+        "E", "m", 0, std::string(2 * kFailureReportSize, 'x'), line_end, report);
     EXPECT_EQ(length, kFailureReportSize - 1);
     EXPECT_EQ(std::string(report + length - 2 - std::strlen(line_end)),
               std::string("x.") + line_end);

@@ -186,15 +186,18 @@ TEST(FaultInjection, AFailedSyncOfTheFolderIsReported) {
     const char* error;
     int exit_status;
   };
-  const Case cases[] = {{"fsync", "EIO", 1},   {"fsync", "ENOSPC", 1},     {"fsync", "EINVAL", 0},
-                        {"fsync", "EROFS", 0}, {"fsync", "EOPNOTSUPP", 0}, {"openat", "EACCES", 1}};
+  // The seventh look at the folder is the last, after its sync (the others: its own, the
+  // two entries, the index's bits, the temporary file, the old index).
+  const Case cases[] = {{"fsync", "EIO", 1},        {"fsync", "ENOSPC", 1},
+                        {"fsync", "EINVAL", 0},     {"fsync", "EROFS", 0},
+                        {"fsync", "EOPNOTSUPP", 0}, {"newfstatat", "EIO:when=7", 1}};
   for (const Case& c : cases) {
     TempFolder folder;
     const std::string program = InstallProgram(folder);
     WriteDocument(folder / "doc.html", "x", kMarch2009);
     WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
-    // -P selects the calls on the folder itself: its opening and sync after the rename
-    // (the listing opens it by another name), not the new index's sync.
+    // -P selects the calls on the folder itself and on names in it: its sync after the
+    // rename and the look that follows, not the new index's sync.
     const RunResult result =
         RunShell(Traced("-P '" + folder.path() + "' -e inject=" + c.call + ":error=" + c.error,
                         "/dev/null", program),
@@ -318,6 +321,28 @@ TEST(FaultInjection, AProgramFileThatGoesAwayWhileItStartsChangesNothing) {
     EXPECT_EQ(ReadWholeFile(folder / "pageindex.html"), "old index") << change;
     EXPECT_EQ(ReadWholeFile(folder / "pageindex (deleted).html"), "a document") << change;
   }
+}
+
+TEST(FaultInjection, AFolderSwappedWhileARunWritesGetsTheIndexOfItsOwnDocuments) {
+  TempFolder base;
+  TempFolder elsewhere;
+  const std::string pages = MakeFolder(base / "pages");
+  const std::string fresh = MakeFolder(base / "new");
+  const std::string program = InstallProgram(pages);
+  InstallProgram(fresh);
+  WriteDocument(pages + "/a.html", "a", kMarch2009);
+  WriteDocument(pages + "/b.html", "b", kMarch2009 + 2);
+  WriteDocument(fresh + "/c.html", "c", kMarch2009);
+  WriteDocument(fresh + "/pageindex.html", "the new folder's own index", kMarch2009);
+  // A deploy swaps the folder for a new one once the run has read the listing.
+  const RunResult result = RunShell(WhilePaused("getdents64:when=1", elsewhere / "trace", program,
+                                                "mv pages pages.old && mv new pages"),
+                                    base.path());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(ReadWholeFile(base / "pages.old/pageindex.html"),
+            Line("05/03/2009", "b.html") + Line("05/03/2009", "a.html"));
+  EXPECT_EQ(ReadWholeFile(base / "pages/pageindex.html"), "the new folder's own index");
+  EXPECT_EQ(Temporaries(base / "pages.old") + Temporaries(base / "pages"), 0);
 }
 
 // Runs the program under address-space limits rising in steps of 64 KiB, from where

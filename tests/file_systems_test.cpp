@@ -294,12 +294,15 @@ TEST(FileSystems, AnIndexMadePrivateWhileARunWritesIsNeverReplacedByAMoreOpenOne
   ASSERT_TRUE(MakeDocument(index, kMarch2009));
   TempFolder logs;
   // The new index is written with the old one's bits, 0644, when the old one is made
-  // private beneath the view (at the run's second look at the index path; the first gave
-  // those bits): the view cannot narrow the new one's.
+  // private beneath the view (at the run's third look at the index by its name in the
+  // folder: the listing's was the first, and the second gave those bits): the view cannot
+  // narrow the new one's. Run from elsewhere, where no such name stands, so that strace
+  // takes the name as given.
   const RunResult result =
-      RunShell(WhilePaused("newfstatat:when=2", logs / "trace", "-P '" + index + "' ./pageindex",
+      RunShell(WhilePaused("newfstatat:when=3", logs / "trace",
+                           "-P pageindex.html '" + folder + "/pageindex'",
                            "chmod 600 '" + (disk.scratch() / "below/private/pageindex.html") + "'"),
-               folder);
+               logs.path());
   ExpectReport(result, "EFCreateError",
                "Cannot create file \"" + index + "\". Operation not permitted.");
   EXPECT_EQ(ReadWholeFile(index), "x");

@@ -136,9 +136,10 @@ TEST_F(SharedFolder, ALinkPlantedRightBeforeTheReplaceIsNeverFollowed) {
     // index's permission bits), right before the replace; the other user plants the link
     // in that moment.
     const RunResult result = RunShell(
-        // -P leads the command so that only the looks at the index path count.
+        // -P leads the command so that only the looks at the index by its name in the
+        // folder count.
         WhilePaused("newfstatat:when=2", log,
-                    "-P '" + index + "' " + (c.runner == 0 ? "" : As(c.runner)) + program_,
+                    "-P pageindex.html " + (c.runner == 0 ? "" : As(c.runner)) + program_,
                     As(kOther) + "ln -s '" + c.target + "' pageindex.html"),
         folder_.path());
     EXPECT_EQ(Look(c.target), before) << c.target;

@@ -209,15 +209,25 @@ std::string Traced(const std::string& options, const std::string& log, const std
 }
 
 std::string WhilePaused(const std::string& pause, const std::string& log,
-                        const std::string& command, const std::string& change) {
+                        const std::string& command, const std::string& change, bool before) {
   const std::string system_call = pause.substr(0, pause.find(':'));
+  // A call paused on its way out is marked DELAYED; one paused on its way in is the call
+  // of the chosen number in the trace, its line still open.
+  const std::size_t when = pause.find("when=");
+  const std::string number = when == std::string::npos ? "1" : pause.substr(when + 5);
+  const std::string paused = before ? "made=$(grep -c '^[0-9]* *" + system_call + "(' '" + log +
+                                          "' 2>/dev/null); [ \"${made:-0}\" -ge " +
+                                          number.substr(0, number.find_first_not_of("0123456789")) +
+                                          " ]"
+                                    : "grep -q DELAYED '" + log + "' 2>/dev/null";
   // Ending the tracer lets the paused program go on at once: the kernel resumes it. The
   // tracer is found through the program, so nothing else is touched.
-  return Traced("-e trace=" + system_call + " -e inject=" + pause + ":delay_exit=600000000", log,
-                command) +
+  return Traced("-e trace=" + system_call + " -e inject=" + pause +
+                    (before ? ":delay_enter=600000000" : ":delay_exit=600000000"),
+                log, command) +
          " & program=$!; "
-         "until grep -q DELAYED '" +
-         log + "' 2>/dev/null; do [ -n \"$(jobs -rp)\" ] || break; sleep 0.01; done; " + change +
+         "until " +
+         paused + "; do [ -n \"$(jobs -rp)\" ] || break; sleep 0.01; done; " + change +
          "; "
          "tracer=$(sed -n 's/^TracerPid:[[:space:]]*//p' /proc/$program/status 2>/dev/null); "
          "[ \"${tracer:-0}\" != 0 ] && kill -KILL \"$tracer\"; "

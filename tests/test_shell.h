@@ -24,9 +24,10 @@ std::string Traced(const std::string& options, const std::string& log, const std
 // "readlink:when=1"), run `change` once the trace shows the pause, then let the program
 // go on at once and wait for it: the commands' exit status is the program's. The pause
 // lasts until the change is made, however busy the machine (at most ten minutes); a
-// program that ends without the pause ends the wait too.
+// program that ends without the pause ends the wait too. With `before`, the program is
+// paused on entering the call, which it then makes after the change.
 std::string WhilePaused(const std::string& pause, const std::string& log,
-                        const std::string& command, const std::string& change);
+                        const std::string& command, const std::string& change, bool before = false);
 
 // The environment of a run in `locale` (one of the test locales) and `time_zone`.
 std::vector<std::string> TestEnvironment(const std::string& locale,

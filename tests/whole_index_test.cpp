@@ -1,7 +1,8 @@
 // The index is always whole: a reader finds the old index or the new one at any
 // moment, a run killed at any step or failing for any reason leaves the old one,
-// runs that overlap leave one run's index, and a successful run's index survives a
-// power cut. Real runs of the built program, real kills and real file systems.
+// runs that overlap leave one run's index, a successful run's index survives a power
+// cut, and a power cut at any moment of a run leaves the old index or the new one.
+// Real runs of the built program, real kills and real file systems.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -72,6 +73,24 @@ std::map<std::string, int> SystemCalls(const std::string& trace) {
   std::smatch match;
   for (std::string line; std::getline(lines, line);) {
     if (std::regex_search(line, match, call)) ++calls[match[1]];
+  }
+  return calls;
+}
+
+// The system calls of one run in the order made, each with how often it was made up to
+// then (strace's `when`), from a trace: those from the first whose line holds `from` on.
+std::vector<std::pair<std::string, int>> OrderedSystemCalls(const std::string& trace,
+                                                            const std::string& from) {
+  static const std::regex call("^[0-9]+ +([a-z0-9_]+)\\(");
+  std::vector<std::pair<std::string, int>> calls;
+  std::map<std::string, int> made;
+  std::istringstream lines(ReadWholeFile(trace));
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (!std::regex_search(line, match, call)) continue;
+    const int when = ++made[match[1]];
+    if (calls.empty() && line.find(from) == std::string::npos) continue;
+    calls.emplace_back(match[1], when);
   }
   return calls;
 }
@@ -246,58 +265,179 @@ TEST(WholeIndex, AFullDiskIsReportedAndTheOldIndexStays) {
 }
 
 // The shutdown request of ext4 and xfs (EXT4_IOC_SHUTDOWN, XFS_IOC_GOINGDOWN), and its
-// flag that drops what the journal has not yet written.
+// flag that drops what the journal has not yet written: the power going at that moment.
 constexpr unsigned long kShutDown = _IOR('X', 125, std::uint32_t);
 constexpr std::uint32_t kWithoutLogFlush = 2;
 
+// Cuts the power of the file system mounted at `folder`; false when it cannot.
+bool CutThePower(const TempFolder& folder) {
+  const int root = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  std::uint32_t flags = kWithoutLogFlush;
+  const bool cut = root >= 0 && ioctl(root, kShutDown, &flags) == 0;
+  if (root >= 0) close(root);
+  return cut;
+}
+
+// Writes what the file system mounted at `folder` holds to its disk.
+void SyncFileSystem(const TempFolder& folder) {
+  const int root = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(root, 0);
+  EXPECT_EQ(syncfs(root), 0);
+  close(root);
+}
+
+// A fresh file system in an image on a loop device, detached when the test ends.
+class LoopDisk {
+ public:
+  // `make` makes the file system in the image "disk" of `size`.
+  LoopDisk(const std::string& make, const std::string& size) {
+    const RunResult made = RunShell("truncate -s " + size + " disk && " + make, images_.path());
+    EXPECT_EQ(made.exit_status, 0) << made.err;
+    const RunResult attached = RunShell("losetup -f --show disk", images_.path());
+    EXPECT_EQ(attached.exit_status, 0) << attached.err;
+    device_ = attached.out.substr(0, attached.out.find('\n'));
+  }
+  ~LoopDisk() {
+    if (!device_.empty()) RunShell("losetup -d '" + device_ + "'", images_.path());
+  }
+  LoopDisk(const LoopDisk&) = delete;
+  LoopDisk& operator=(const LoopDisk&) = delete;
+  const std::string& device() const { return device_; }
+
+ private:
+  TempFolder images_;
+  std::string device_;
+};
+
+// The file systems whose power the tests cut: each can be shut down at once, as a power
+// cut would leave it. Without auto_da_alloc ext4 behaves as most other file systems do:
+// a file written and renamed without a sync may reach the disk empty. On xfs the new name
+// is kept only by the folder's sync. (btrfs has no such shutdown.)
+struct PowerCutCase {
+  const char* type;
+  const char* make;  // makes the file system in the image "disk"
+  const char* size;
+  const char* options;
+};
+constexpr PowerCutCase kPowerCutCases[] = {
+    {"ext4", "mkfs.ext4 -q -F disk", "32M", "noauto_da_alloc"},
+    {"xfs", "mkfs.xfs -q disk", "300M", ""},
+};
+
 TEST(WholeIndex, ASuccessfulRunsIndexSurvivesAPowerCut) {
   if (RanAgainAsRoot()) return;  // loop devices and mounts
-  struct Case {
-    const char* type;
-    const char* make;  // makes the file system in the image "disk"
-    const char* size;
-    // Without auto_da_alloc ext4 behaves as most other file systems do: a file written
-    // and renamed without a sync may reach the disk empty. On xfs the new name is kept
-    // only by the folder's sync.
-    const char* options;
-  };
-  const Case cases[] = {
-      {"ext4", "mkfs.ext4 -q -F disk", "32M", "noauto_da_alloc"},
-      {"xfs", "mkfs.xfs -q disk", "300M", ""},
-  };
-  for (const Case& c : cases) {
-    TempFolder images;
-    ASSERT_EQ(RunShell(std::string("truncate -s ") + c.size + " disk && " + c.make, images.path())
-                  .exit_status,
-              0)
-        << c.type;
-    const RunResult attached = RunShell("losetup -f --show disk", images.path());
-    ASSERT_EQ(attached.exit_status, 0) << attached.err;
-    const std::string device = attached.out.substr(0, attached.out.find('\n'));
-    {
-      Mount disk(device, c.type, c.options);
-      const TempFolder& folder = disk.folder();
-      const std::string program = InstallProgram(folder);
-      WriteDocuments(folder, 200);
-      ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
-      sync();
-      WriteDocument(folder / "newest.html", "x", kMarch2009 + 1000);
-      ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
-      const std::string new_index = ReadWholeFile(folder / "pageindex.html");
+  for (const PowerCutCase& c : kPowerCutCases) {
+    const LoopDisk image(c.make, c.size);
+    ASSERT_FALSE(image.device().empty()) << c.type;
+    Mount disk(image.device(), c.type, c.options);
+    const TempFolder& folder = disk.folder();
+    const std::string program = InstallProgram(folder);
+    WriteDocuments(folder, 200);
+    ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+    sync();
+    WriteDocument(folder / "newest.html", "x", kMarch2009 + 1000);
+    ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+    const std::string new_index = ReadWholeFile(folder / "pageindex.html");
 
-      // The power goes right after the run.
-      const int root = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
-      std::uint32_t flags = kWithoutLogFlush;
-      ASSERT_EQ(ioctl(root, kShutDown, &flags), 0) << c.type << ": " << std::strerror(errno);
-      close(root);
+    // The power goes right after the run.
+    ASSERT_TRUE(CutThePower(folder)) << c.type << ": " << std::strerror(errno);
+    disk.Unmount();
+    disk.Remount();
+    const std::string after = ReadWholeFile(folder / "pageindex.html");
+    EXPECT_TRUE(after == new_index)
+        << c.type << ": " << after.size() << " bytes of " << new_index.size();
+    EXPECT_EQ(Temporaries(folder.path()), 0) << c.type;
+  }
+}
+
+TEST(WholeIndex, AFileSystemThatShutsDownWhileTheFolderIsSyncedFailsTheRun) {
+  if (RanAgainAsRoot()) return;  // loop devices and mounts
+  for (const PowerCutCase& c : kPowerCutCases) {
+    const LoopDisk image(c.make, c.size);
+    ASSERT_FALSE(image.device().empty()) << c.type;
+    Mount disk(image.device(), c.type, c.options);
+    const TempFolder& folder = disk.folder();
+    TempFolder elsewhere;
+    InstallProgram(folder);
+    WriteDocuments(folder, 3);
+    SyncFileSystem(folder);
+    SCOPED_TRACE(c.type);
+    // The file system shuts down, as on an I/O error, as the run starts to sync its folder
+    // after the replace: xfs then reports that sync done, ext4 does not.
+    const RunResult result = RunShell(WhilePaused("fsync:when=2", elsewhere / "trace",
+                                                  "./pageindex", "xfs_io -x -c shutdown .", true),
+                                      folder.path());
+    ExpectReport(result, "EWriteError", "Stream write error.");
+  }
+}
+
+TEST(WholeIndex, APowerCutAtAnySystemCallLeavesTheOldOrTheNewIndex) {
+  if (RanAgainAsRoot()) return;  // loop devices and mounts
+#ifdef PAGEINDEX_SANITIZED
+  GTEST_SKIP() << "a sanitized build's runs make some thousand system calls more";
+#endif
+  for (const PowerCutCase& c : kPowerCutCases) {
+    const auto start = std::chrono::steady_clock::now();
+    const LoopDisk image(c.make, c.size);
+    ASSERT_FALSE(image.device().empty()) << c.type;
+    Mount disk(image.device(), c.type, c.options);
+    const TempFolder& folder = disk.folder();
+    TempFolder elsewhere;
+    const std::string program = InstallProgram(folder);
+    WriteDocuments(folder, 3);
+    ASSERT_EQ(RunProgram(program, {}, TestEnvironment(), folder.path()).exit_status, 0);
+    const std::string old_index = ReadWholeFile(folder / "pageindex.html");
+    WriteDocument(folder / "newest.html", "x", kMarch2009 + 1000);
+    const std::vector<std::string> names = VisibleNames(folder.path());
+
+    // One run traced: every system call it makes, in order, from the opening of its folder
+    // on. The loader's and the locale's before it (some 140) only read.
+    const std::string trace = elsewhere / "trace";
+    ASSERT_EQ(RunShell(Traced("-qq", trace, program), folder.path()).exit_status, 0);
+    const std::string new_index = ReadWholeFile(folder / "pageindex.html");
+    ASSERT_NE(new_index, old_index);
+    const std::vector<std::pair<std::string, int>> calls = OrderedSystemCalls(trace, "O_DIRECTORY");
+    ASSERT_GT(calls.size(), 10u);
+
+    // Killed at a call, the run is stopped right before it; the power goes at once.
+    int old_seen = 0, new_seen = 0, other = 0, left = 0;
+    bool synced = false;
+    for (const auto& [name, when] : calls) {
+      const std::string point = std::string(c.type) + " " + name + " " + std::to_string(when);
+      // Each cut starts from the old index on the disk and no temporary file.
+      for (const std::string& entry : FolderNames(folder.path())) {
+        if (entry.starts_with(".pageindex.html.tmp.")) std::filesystem::remove(folder / entry);
+      }
+      WriteDocument(folder / "pageindex.html", old_index, kMarch2009);
+      SyncFileSystem(folder);
+      RunShell(Traced("-qq -e trace=" + name + " -e inject=" + name +
+                          ":signal=SIGKILL:when=" + std::to_string(when),
+                      "/dev/null", program),
+               folder.path());
+      ASSERT_TRUE(CutThePower(folder)) << point << ": " << std::strerror(errno);
       disk.Unmount();
       disk.Remount();
-      const std::string after = ReadWholeFile(folder / "pageindex.html");
-      EXPECT_TRUE(after == new_index)
-          << c.type << ": " << after.size() << " bytes of " << new_index.size();
-      EXPECT_EQ(Temporaries(folder.path()), 0) << c.type;
+      const std::string index = ReadWholeFile(folder / "pageindex.html");
+      index == old_index ? ++old_seen : index == new_index ? ++new_seen : ++other;
+      int temporaries = 0;
+      EXPECT_EQ(VisibleNames(folder.path(), &temporaries), names) << point;
+      left += temporaries;
+      // Once the folder's sync is through (the second sync of the run), the replace is
+      // on the disk; so it is when the run ends.
+      if (synced || name == "exit_group") {
+        EXPECT_TRUE(index == new_index) << point << ": " << index.size() << " bytes";
+      } else {
+        EXPECT_TRUE(index == old_index || index == new_index) << point << ": " << index.size();
+      }
+      if (name == "fsync" && when == 2) synced = true;
     }
-    RunShell("losetup -d '" + device + "'", images.path());
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::printf(
+        "%s: %zu calls cut: old index %d, new index %d, other %d; temporaries left %d; "
+        "%.1f s\n",
+        c.type, calls.size(), old_seen, new_seen, other, left, seconds.count());
+    EXPECT_TRUE(synced) << c.type << ": the run synced its file and its folder";
+    EXPECT_EQ(other, 0) << c.type;
   }
 }
 

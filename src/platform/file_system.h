@@ -107,7 +107,10 @@ class FileSystem {
 
   // Opens an enumeration of the entries of `folder` (ending in a separator) whose names
   // end in `ending` (ASCII case ignored), and of those whose names start with
-  // `also_starting` (none when it is empty), which are delivered unexamined.
+  // `also_starting` (none when it is empty), which are delivered unexamined. On Linux the
+  // folder stays open: from then on a path that is `folder` followed by a name is reached
+  // through it, in the folder listed even once it is moved or another stands at its path,
+  // and however long the path; on Windows paths are taken as they are.
   virtual SystemResult<std::unique_ptr<FolderListing>> OpenFolder(
       const std::string& folder, std::string_view ending, std::string_view also_starting) = 0;
 
@@ -145,7 +148,8 @@ class FileSystem {
   // the old file removed first: a reader may then find neither for a moment.
   virtual SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) = 0;
   // Waits until the replace of `path` is on the storage; an error when that cannot be
-  // done. A file system that keeps such changes with its files' data counts as success.
+  // done, or when the file system can no longer keep it (it shut down on a fault). A file
+  // system that keeps such changes with its files' data counts as success.
   virtual SystemResult<void> SyncReplacement(const std::string& path) = 0;
   // Removes the file `path` that a run left behind, unless a run still has it open as
   // its temporary file (or it is no regular file); whether it did is not reported.

@@ -8,8 +8,14 @@
 
 #include "platform/system_result.h"
 
-// Room for one failure report, including its terminating NUL.
-inline constexpr std::size_t kFailureReportSize = 1024;
+// The longest path either system takes, in bytes of the program's text: 4,096 on Linux,
+// 32,767 UTF-16 units on Windows, each of at most three bytes in UTF-8.
+inline constexpr std::size_t kLongestPathText = 3 * 32767;
+
+// Room for one failure report, including its terminating NUL: the longest path whole, and
+// beside it a name in its folder, the module's name, the report's own words and the
+// system's reason (255 UTF-16 units each at most, in UTF-8).
+inline constexpr std::size_t kFailureReportSize = kLongestPathText + 4096;
 
 // The console a run reports to, as far as it matters for keeping its window open.
 struct ConsoleFacts {

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/linux/folder_listing.h"
@@ -29,12 +31,12 @@ int RefusalOfIndexFile(int file) {
   return 0;
 }
 
-// True when `path` still names the file open as `file`, false when it names another or
+// True when `place` still names the file open as `file`, false when it names another or
 // none; an error when a look failed for another reason than the name's being gone.
-SystemResult<bool> StillNames(const std::string& path, int file) {
+SystemResult<bool> StillNames(const Place& place, int file) {
   struct stat named = {};
   struct stat opened = {};
-  if (lstat(path.c_str(), &named) != 0) {
+  if (fstatat(place.folder, place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return false;
     return LastFailure();
   }
@@ -69,15 +71,27 @@ class LinuxFileSystem final : public FileSystem {
   SystemResult<std::unique_ptr<FolderListing>> OpenFolder(const std::string& folder,
                                                           std::string_view ending,
                                                           std::string_view also_starting) override {
-    return OpenFolderListing(folder, ending, also_starting);
+    Descriptor opened(open(folder.empty() ? "." : folder.c_str(),
+                           O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.is_open()) return LastFailure();
+    SystemResult<std::unique_ptr<FolderListing>> listing =
+        OpenFolderListing(opened.get(), ending, also_starting);
+    if (listing.ok()) {
+      folder_.reset();
+      folder_.emplace(std::move(opened));
+      folder_path_ = folder;
+    }
+    return listing;
   }
 
   SystemResult<FileHandle> CreateIndexFile(const std::string& path) override {
+    const Place at = PlaceOf(path);
     // Others may write the folder and plant anything at the path: a link is not
     // followed, a FIFO does not hold the open up, and what was opened is examined
     // before it is cut, so that nothing but the user's own index is ever changed.
-    Descriptor file(open(path.c_str(),
-                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    Descriptor file(openat(at.folder, at.name.c_str(),
+                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                           0666));
     if (!file.is_open()) return LastFailure();
     int refusal = RefusalOfIndexFile(file.get());
     if (refusal == 0 && (fcntl(file.get(), F_SETFL, 0) != 0 || ftruncate(file.get(), 0) != 0)) {
@@ -89,12 +103,14 @@ class LinuxFileSystem final : public FileSystem {
 
   SystemResult<NewTemporaryFile> CreateTemporaryFile(const std::string& path_prefix,
                                                      const std::string& replaced) override {
-    const mode_t mode = ModeToReplace(replaced);
+    const mode_t mode = ModeToReplace(PlaceOf(replaced));
     int missed = 0;
     for (;;) {
       std::string path = path_prefix + RandomTag();
+      const Place at = PlaceOf(path);
       // A name planted by another user is neither followed nor opened.
-      Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+      Descriptor file(openat(at.folder, at.name.c_str(),
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
       if (!file.is_open()) {
         if (errno == EEXIST) continue;
         // A FUSE daemon may lose track of the folder for a moment while other runs rename
@@ -110,10 +126,10 @@ class LinuxFileSystem final : public FileSystem {
       int locked = 0;
       while ((locked = flock(file.get(), LOCK_EX)) != 0 && errno == EINTR) {
       }
-      SystemResult<bool> still = locked == 0 ? StillNames(path, file.get()) : LastFailure();
+      SystemResult<bool> still = locked == 0 ? StillNames(at, file.get()) : LastFailure();
       if (!still.ok()) {
         // As far as anyone can tell the file is this run's, made a moment ago: it goes.
-        unlink(path.c_str());
+        unlinkat(at.folder, at.name.c_str(), 0);
         return still.error();
       }
       if (still.value()) {
@@ -133,20 +149,21 @@ class LinuxFileSystem final : public FileSystem {
   }
 
   SystemResult<void> PrepareReplacement(const std::string& path, const FileHandle& file) override {
-    return linux_platform::PrepareReplacement(path, DescriptorOf(file));
+    return linux_platform::PrepareReplacement(PlaceOf(path), DescriptorOf(file));
   }
 
   SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) override {
-    return linux_platform::ReplaceFile(temporary, path);
+    return linux_platform::ReplaceFile(PlaceOf(temporary), PlaceOf(path));
   }
 
   SystemResult<void> SyncReplacement(const std::string& path) override {
-    return linux_platform::SyncReplacement(path);
+    return linux_platform::SyncReplacement(PlaceOf(path));
   }
 
   void RemoveLeftover(const std::string& path) override {
-    const Descriptor file(
-        open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Place at = PlaceOf(path);
+    const Descriptor file(openat(at.folder, at.name.c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.is_open()) return;
     struct stat status = {};
     // A run that still writes its temporary file holds its lock.
@@ -154,18 +171,33 @@ class LinuxFileSystem final : public FileSystem {
         flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
       return;
     }
-    const SystemResult<bool> still = StillNames(path, file.get());
-    if (still.ok() && still.value()) unlink(path.c_str());
+    const SystemResult<bool> still = StillNames(at, file.get());
+    if (still.ok() && still.value()) unlinkat(at.folder, at.name.c_str(), 0);
   }
 
-  void RemoveFile(const std::string& path) override { unlink(path.c_str()); }
+  void RemoveFile(const std::string& path) override {
+    const Place at = PlaceOf(path);
+    unlinkat(at.folder, at.name.c_str(), 0);
+  }
 
   bool Exists(const std::string& path) override {
+    const Place at = PlaceOf(path);
     struct stat status = {};
-    return lstat(path.c_str(), &status) == 0;
+    return fstatat(at.folder, at.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
   }
 
  private:
+  // Where `path` is reached: by its name in the folder last listed when it lies there, so
+  // that a run stays in the folder it listed and no path passes the system's limit.
+  Place PlaceOf(const std::string& path) const {
+    if (folder_.has_value() && path.size() > folder_path_.size() &&
+        path.starts_with(folder_path_) &&
+        path.find('/', folder_path_.size()) == std::string::npos) {
+      return {folder_->get(), path.substr(folder_path_.size())};
+    }
+    return {AT_FDCWD, path};
+  }
+
   // The descriptor of a file this file system opened.
   static int DescriptorOf(const FileHandle& file) { return static_cast<int>(file.system_handle()); }
 
@@ -173,6 +205,10 @@ class LinuxFileSystem final : public FileSystem {
     if (close(static_cast<int>(system_handle)) != 0) return LastFailure();
     return {};
   }
+
+  // The folder last listed, held open, and its path as OpenFolder was given it.
+  std::optional<Descriptor> folder_;
+  std::string folder_path_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/linux/folder_listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -110,11 +111,13 @@ class LinuxFolderListing final : public FolderListing {
 
 }  // namespace
 
-SystemResult<std::unique_ptr<FolderListing>> OpenFolderListing(const std::string& folder,
-                                                               std::string_view ending,
+SystemResult<std::unique_ptr<FolderListing>> OpenFolderListing(int folder, std::string_view ending,
                                                                std::string_view also_starting) {
-  FolderStream stream(opendir(folder.empty() ? "." : folder.c_str()));
+  Descriptor listed(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!listed.is_open()) return LastFailure();
+  FolderStream stream(fdopendir(listed.get()));
   if (stream == nullptr) return LastFailure();
+  listed.Release();
   return std::unique_ptr<FolderListing>(std::make_unique<LinuxFolderListing>(
       std::move(stream), std::string(ending), std::string(also_starting)));
 }

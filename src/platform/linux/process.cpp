@@ -56,13 +56,19 @@ class LinuxProcess final : public Process {
     if (found) offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
     // For the program itself the loader only knows the name it was started by,
     // so the executable's own file name is read from the system instead.
+    // A path past its limit the system cannot give: the name the program was started by
+    // (the last component of argv[0]) stands for it then.
     char path[PATH_MAX + 1];
     const char* name = found && info.dli_fname != nullptr ? info.dli_fname : "";
     if (!found || info.dli_fbase == own.dli_fbase) {
       const ssize_t length = readlink(kRunningExecutable, path, PATH_MAX);
-      path[length < 0 ? 0 : length] = '\0';
-      DropDeletedMark(path);
-      name = path;
+      if (length > 0) {
+        path[length] = '\0';
+        DropDeletedMark(path);
+        name = path;
+      } else {
+        name = program_invocation_short_name;
+      }
     }
     const char* slash = std::strrchr(name, '/');
     if (slash != nullptr) name = slash + 1;

@@ -165,18 +165,21 @@ constexpr int kRenamesOverOtherRuns = 64;
 
 }  // namespace
 
-mode_t ModeToReplace(const std::string& path) {
+mode_t ModeToReplace(const Place& index) {
   struct stat old = {};
-  if (lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return 0666;
+  if (fstatat(index.folder, index.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(old.st_mode)) {
+    return 0666;
+  }
   return (old.st_mode & 0777) | S_IWUSR;
 }
 
-SystemResult<void> PrepareReplacement(const std::string& path, int file) {
+SystemResult<void> PrepareReplacement(const Place& index, int file) {
   // What stands at the path may be renamed over by other runs while it is looked at;
   // each look finds what stands there now.
   for (int look = 0; look < kLooksAtTheOldIndex; ++look) {
     struct stat named = {};
-    if (lstat(path.c_str(), &named) != 0) {
+    if (fstatat(index.folder, index.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return {};
       if (IsVanished(errno)) continue;
       return LastFailure();
@@ -187,7 +190,7 @@ SystemResult<void> PrepareReplacement(const std::string& path, int file) {
     if (SystemResult<void> refusal = RefusalToReplace(named); !refusal.ok()) return refusal;
     // The settings come from the very file examined. Opened for its name alone, it
     // needs no permission and starts no device, should another one stand there now.
-    const Descriptor old(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor old(openat(index.folder, index.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!old.is_open()) {
       if (IsVanished(errno)) continue;
       return LastFailure();
@@ -213,25 +216,37 @@ SystemResult<void> PrepareReplacement(const std::string& path, int file) {
   return {};
 }
 
-SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path) {
+SystemResult<void> ReplaceFile(const Place& temporary, const Place& index) {
   // A rename over a file never gives EEXIST but from a file system that cannot do it,
   // as fusefat on FUSE 3: there the old index goes first. Other runs may put theirs
   // back in between, each to be removed in turn.
   for (int attempt = 1;; ++attempt) {
-    if (rename(temporary.c_str(), path.c_str()) == 0) return {};
+    if (renameat(temporary.folder, temporary.name.c_str(), index.folder, index.name.c_str()) == 0) {
+      return {};
+    }
     if (errno != EEXIST || attempt == kRenamesOverOtherRuns) return LastFailure();
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) return LastFailure();
+    if (unlinkat(index.folder, index.name.c_str(), 0) != 0 && errno != ENOENT) {
+      return LastFailure();
+    }
   }
 }
 
-SystemResult<void> SyncReplacement(const std::string& path) {
-  // The new entry is on the storage only once its folder is synced.
-  const Descriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.is_open()) return LastFailure();
+SystemResult<void> SyncReplacement(const Place& index) {
+  // The new entry is on the storage only once its folder is synced: the open folder it
+  // is in, or the one its path names now.
+  const Descriptor named(index.folder != AT_FDCWD ? -1
+                                                  : open(FolderOf(index.name).c_str(),
+                                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (index.folder == AT_FDCWD && !named.is_open()) return LastFailure();
+  const int folder = named.is_open() ? named.get() : index.folder;
   // File systems that sync no folders say so with these (as PostgreSQL and SQLite read them).
-  if (fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+  if (fsync(folder) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
     return LastFailure();
   }
+  // A file system that shut down on a fault (xfs) reports the folder synced all the same,
+  // though nothing more reaches its disk; it refuses every look at its files then.
+  struct stat status = {};
+  if (fstat(folder, &status) != 0) return LastFailure();
   return {};
 }
 

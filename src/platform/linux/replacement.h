@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/linux/shared.h"
 #include "platform/system_result.h"
 
 namespace linux_platform {
@@ -18,15 +19,17 @@ inline constexpr int kLooksAtTheOldIndex = 16;
 // old index, so that no later change is needed for them, and never more open than it
 // (the umask may only narrow them). The owner may write it, to set its attributes; a
 // plain new file's where no regular file stands there.
-mode_t ModeToReplace(const std::string& path);
+mode_t ModeToReplace(const Place& index);
 
-// FileSystem::PrepareReplacement for the temporary file open as the descriptor `file`.
-SystemResult<void> PrepareReplacement(const std::string& path, int file);
+// FileSystem::PrepareReplacement of the index at `index` for the temporary file open as
+// the descriptor `file`.
+SystemResult<void> PrepareReplacement(const Place& index, int file);
 
 // FileSystem::ReplaceFile.
-SystemResult<void> ReplaceFile(const std::string& temporary, const std::string& path);
+SystemResult<void> ReplaceFile(const Place& temporary, const Place& index);
 
-// FileSystem::SyncReplacement.
-SystemResult<void> SyncReplacement(const std::string& path);
+// FileSystem::SyncReplacement of the index at `index`: the sync of the folder that holds
+// it, then a look at that folder, which a file system that shut down refuses.
+SystemResult<void> SyncReplacement(const Place& index);
 
 }  // namespace linux_platform

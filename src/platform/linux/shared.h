@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cstddef>
 
+#include <string>
 #include <utility>
 
 #include "platform/system_result.h"
@@ -57,5 +58,11 @@ bool IsSameFile(const struct stat& a, const struct stat& b);
 
 // True when `status` is that of the file the program runs from.
 bool IsRunningFile(const struct stat& status);
+
+// Where a file is reached: a name in an open folder, or a path (`folder` AT_FDCWD).
+struct Place {
+  int folder;
+  std::string name;
+};
 
 }  // namespace linux_platform
