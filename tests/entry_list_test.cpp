@@ -206,7 +206,7 @@ TEST(EntryList, ATimeOfZeroIsRefusedWhereverItComes) {
     std::size_t refused = 0;
     for (const PackedFileTime time : c.times) {
       try {
-        entries.AddFile("doc.html", time);
+        entries.AddFile("doc.html", InstantOf(kNoon), time);
       } catch (const EConvertError&) {
         ++refused;
       }
