@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "index_lines.h"
 #include "test_folder.h"
@@ -186,21 +189,38 @@ TEST(FaultInjection, AFailedSyncOfTheFolderIsReported) {
     const char* error;
     int exit_status;
   };
-  // The seventh look at the folder is the last, after its sync (the others: its own, the
-  // two entries, the index's bits, the temporary file, the old index).
-  const Case cases[] = {{"fsync", "EIO", 1},        {"fsync", "ENOSPC", 1},
-                        {"fsync", "EINVAL", 0},     {"fsync", "EROFS", 0},
-                        {"fsync", "EOPNOTSUPP", 0}, {"newfstatat", "EIO:when=7", 1}};
+  // "%%stat" is the last look at the folder, after its sync. Which call the C library
+  // makes for it (newfstatat or fstat) and how many of that call come before differ
+  // between its versions, and strace counts each call apart: a first run finds them.
+  const Case cases[] = {{"fsync", "EIO", 1},   {"fsync", "ENOSPC", 1},     {"fsync", "EINVAL", 0},
+                        {"fsync", "EROFS", 0}, {"fsync", "EOPNOTSUPP", 0}, {"%%stat", "EIO", 1}};
   for (const Case& c : cases) {
     TempFolder folder;
+    TempFolder elsewhere;
     const std::string program = InstallProgram(folder);
     WriteDocument(folder / "doc.html", "x", kMarch2009);
     WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
     // -P selects the calls on the folder itself and on names in it: its sync after the
     // rename and the look that follows, not the new index's sync.
+    const std::string selected = "-qq -P '" + folder.path() + "' -e trace=" + c.call;
+    std::string call = c.call;
+    std::string error = c.error;
+    if (call == "%%stat") {
+      const std::string trace = elsewhere / "trace";
+      ASSERT_EQ(RunShell(Traced(selected, trace, program), folder.path()).exit_status, 0);
+      std::istringstream lines(ReadWholeFile(trace));
+      std::vector<std::string> calls;  // each call's name, without the process id before it
+      for (std::string line; std::getline(lines, line);) {
+        const std::size_t name = line.find_first_not_of("0123456789 ");
+        calls.push_back(line.substr(name, line.find('(') - name));
+      }
+      ASSERT_FALSE(calls.empty());
+      call = calls.back();
+      error += ":when=" + std::to_string(std::count(calls.begin(), calls.end(), call));
+      WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
+    }
     const RunResult result =
-        RunShell(Traced("-P '" + folder.path() + "' -e inject=" + c.call + ":error=" + c.error,
-                        "/dev/null", program),
+        RunShell(Traced(selected + " -e inject=" + call + ":error=" + error, "/dev/null", program),
                  folder.path());
     if (c.exit_status == 0) {
       EXPECT_EQ(result.exit_status, 0) << c.error << ": " << result.err;
@@ -272,6 +292,8 @@ TEST(FaultInjection, AFailedLookAtAnyFileLeavesOneWholeIndexAndNoTemporaryFile) 
   const std::string new_index = Line("05/03/2009", "other.html") + Line("05/03/2009", "doc.html");
   // %%stat is every call that examines a file, whichever the C library makes.
   const std::string trace = elsewhere / "trace";
+  // Counted with an old index in place, as every run below has one.
+  WriteDocument(folder / "pageindex.html", "old index", kMarch2009);
   ASSERT_EQ(RunShell(Traced("-qq -e trace=%%stat", trace, program), folder.path()).exit_status, 0);
   const std::string calls = ReadWholeFile(trace);
   const auto count = std::count(calls.begin(), calls.end(), '\n');
@@ -293,7 +315,12 @@ TEST(FaultInjection, AFailedLookAtAnyFileLeavesOneWholeIndexAndNoTemporaryFile) 
       if (result.exit_status != 127) {
         EXPECT_EQ(result.exit_status, 1) << when;
       }
-      EXPECT_EQ(index, "old index") << when;
+      // A look that fails after the rename, at the synced folder, leaves the new index
+      // in place and says so; any earlier one leaves the old index.
+      if (index != "old index") {
+        EXPECT_EQ(index, new_index) << when;
+        EXPECT_NE(result.err.find("EWriteError"), std::string::npos) << when << ": " << result.err;
+      }
     }
     EXPECT_EQ(Temporaries(folder.path()), 0) << when << ": " << result.err;
   }
